@@ -1,0 +1,36 @@
+// The time of day, as the program's clock text needs it.
+#pragma once
+
+#include <cstdint>
+
+namespace gx {
+
+struct TimeOfDay {
+    int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimeOfDay now() const = 0;
+};
+
+// The host's local time.
+class SystemClock : public Clock {
+public:
+    TimeOfDay now() const override;
+};
+
+// A clock that moves only when told to: the headless runner advances it at every poll.
+class VirtualClock : public Clock {
+public:
+    explicit VirtualClock(int64_t startMs = 12 * 3600 * 1000) : ms_(startMs) {}
+    TimeOfDay now() const override;
+    void advanceMs(int64_t ms) { ms_ += ms; }
+    int64_t ms() const { return ms_; }
+
+private:
+    int64_t ms_;
+};
+
+}  // namespace gx

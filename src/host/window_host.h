@@ -1,0 +1,41 @@
+// The program in an SDL2 window: the screen shown scaled, the keyboard and mouse fed from the
+// window's events, the FM chip's sound played on the audio device. Nothing SDL shows here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "devices/fm_ports.h"
+#include "devices/keyboard.h"
+#include "devices/mouse_driver.h"
+#include "devices/pacer.h"
+#include "display/screen.h"
+
+namespace gx {
+
+struct WindowSettings {
+    int scale = 0;           // 0: the largest whole multiple that fits the desktop comfortably
+    bool aspect = true;      // stretch to 4:3 as on a monitor of the day; false: square pixels
+    bool fullscreen = false;
+    bool mute = false;
+};
+
+class WindowHost : public Pacer {
+public:
+    // Throws std::runtime_error with a one-line message when no window can be opened.
+    WindowHost(const WindowSettings& settings, Screen& screen, Keyboard& keyboard,
+               MouseDriver& mouse, FmPorts& fm);
+    ~WindowHost() override;
+
+    void poll() override;
+    void animationFrame() override;
+    // Keeps the window showing the screen as it is until a key is pressed or the window is
+    // closed: used for the fatal error report.
+    void waitForKeyOrClose();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gx

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/item_reader.h"
+#include "display/png_image.h"
+#include "game_palette.h"
+#include "picture_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs the tool in `dir` with the given arguments (each quoted for the shell).
+ToolRun runTool(const fs::path& dir, const std::vector<std::string>& args) {
+    std::string cmd = "cd '" + dir.string() + "' && '" GX_PIC_TOOL "'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>&1";
+    ToolRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ToolTest : public ::testing::Test {
+  protected:
+    ToolTest() {
+        char tmpl[] = "/tmp/gambolix-pic-test-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    ~ToolTest() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A copy of the data folder the build made.
+    fs::path copyOfData() const {
+        const fs::path data = dir_ / "data";
+        fs::copy(GX_DATA_DIR, data, fs::copy_options::recursive);
+        return data;
+    }
+    fs::path dir_;
+};
+
+// The items of chessdat.dat as the program reads them.
+struct GameData {
+    int shade[8][8]{}, start[8][8]{};
+};
+GameData readGameData(const fs::path& file) {
+    const std::string text = readFile(file);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    gx::ItemReader items(bytes, "chessdat.dat");
+    GameData d;
+    for (int i = 0; i < 12; ++i) items.text("test");
+    for (auto& row : d.shade)
+        for (int& v : row) v = static_cast<int>(items.number("test"));
+    for (auto& row : d.start)
+        for (int& v : row) {
+            items.number("test");
+            v = static_cast<int>(items.number("test"));
+        }
+    return d;
+}
+
+TEST_F(ToolTest, CheckPassesOnTheBuiltDataSet) {
+    const ToolRun r = runTool(dir_, {"check", GX_DATA_DIR});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
+TEST_F(ToolTest, BuiltGameDataHoldsTheStartPositionWithCrLfLines) {
+    const fs::path file = fs::path(GX_DATA_DIR) / "chessdat.dat";
+    const std::string text = readFile(file);
+    EXPECT_EQ(
+        text.rfind(
+            "pawn2,pawn1,knight2,knight1,bishop2,bishop1,rook2,rook1,king2,king1,queen2,queen1\r\n",
+            0),
+        0u);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+    }
+
+    const GameData d = readGameData(file);
+    const int back2[8] = {8, 4, 6, 12, 10, 6, 4, 8}, back1[8] = {9, 5, 7, 13, 11, 7, 5, 9};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(d.start[0][c], back2[c]) << "column " << c;
+        EXPECT_EQ(d.start[1][c], 2) << "column " << c;
+        EXPECT_EQ(d.start[6][c], 3) << "column " << c;
+        EXPECT_EQ(d.start[7][c], back1[c]) << "column " << c;
+        for (int r = 0; r < 8; ++r) {
+            EXPECT_EQ(d.shade[r][c], (c + r) % 2 == 0 ? 1 : 0) << c << "," << r;
+            if (r >= 2 && r <= 5) {
+                EXPECT_EQ(d.start[r][c], d.shade[r][c]) << c << "," << r;
+            }
+        }
+    }
+}
+
+// A 20x20 board picture pair with the given pixels, and optionally other bounds.
+void writeBoardPicture(const fs::path& dir, const std::string& name, int w, int h,
+                       const std::function<uint8_t(int, int)>& pixel) {
+    gx::pic::Picture p{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.pixels.push_back(pixel(x, y));
+    gx::pic::writePicture(dir / name, p);
+}
+
+struct Breakage {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+    const char* expected;  // the start of the one problem line
+};
+
+TEST_F(ToolTest, CheckNamesTheFileOfEachProblem) {
+    const Breakage cases[] = {
+        {"a cut-short image file",
+         [](const fs::path& d) { fs::resize_file(d / "knight10.PIC", 100); },
+         "knight10.PIC: Falscher Dateimodus"},
+        {"a missing bounds file", [](const fs::path& d) { fs::remove(d / "rook21.tpc"); },
+         "rook21.tpc: Datei nicht gefunden"},
+        {"a missing panel picture", [](const fs::path& d) { fs::remove(d / "queen.PIC"); },
+         "queen.PIC: Datei nicht gefunden"},
+        {"a shade of 2",
+         [](const fs::path& d) {
+             std::string t = readFile(d / "chessdat.dat");
+             const size_t at = t.find("\r\n") + 2;  // the first shade, square (0,0)
+             t[at] = '2';
+             writeFile(d / "chessdat.dat", t);
+         },
+         "chessdat.dat: item 13, the shade of square (0,0), is 2"},
+        {"a start code of 14",
+         [](const fs::path& d) {
+             std::string t = readFile(d / "chessdat.dat");
+             t.replace(t.rfind("9,9\r\n"), 3, "9,14");  // square (7,7)
+             writeFile(d / "chessdat.dat", t);
+         },
+         "chessdat.dat: item 204, the start code of square (7,7), is 14"},
+        {"a data file cut short",
+         [](const fs::path& d) {
+             const std::string t = readFile(d / "chessdat.dat");
+             writeFile(d / "chessdat.dat", t.substr(0, t.rfind("\r\n", t.size() - 3) + 2));
+         },
+         "chessdat.dat: Eingabe nach Dateiende (the file ends after item 188 of 204)"},
+        {"index 0 in a board picture's top row",
+         [](const fs::path& d) {
+             writeBoardPicture(d, "bsq", 20, 20,
+                               [](int x, int y) { return y == 0 && x == 5 ? 0 : 115; });
+         },
+         "bsq.PIC: the top pixel row holds black index 0 at x 5"},
+        {"index 16 in a board picture's top row",
+         [](const fs::path& d) {
+             writeBoardPicture(d, "pawn11", 20, 20,
+                               [](int x, int y) { return y == 0 && x > 17 ? 16 : 130; });
+         },
+         "pawn11.PIC: the top pixel row holds black index 16 at x 18 (2 pixels"},
+        {"a board picture of the wrong size",
+         [](const fs::path& d) {
+             writeBoardPicture(d, "wsq", 19, 20, [](int, int) { return 130; });
+         },
+         "wsq.PIC: a board picture must be 20x20, this one is 19x20"},
+        {"a buffer too small for its record",
+         [](const fs::path& d) { writeFile(d / "king20.tpc", "0,0,10,0,10\r\n"); },
+         "king20.PIC: Index außerhalb des Bereichs (its data is longer than the buffer"},
+        {"a record larger than its buffer",
+         [](const fs::path& d) {
+             writeFile(d / "queen11.tpc", "0,0,1,0,1\r\n");
+             writeFile(d / "queen11.PIC", std::string("\xFD\0\xA0\0\0\x04\0\xA0\0\x14\0", 11));
+         },
+         "queen11.PIC: the 20x20 image needs 404 bytes, but queen11.tpc gives a buffer of 4"},
+    };
+    for (const Breakage& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = copyOfData();
+        c.apply(data);
+        const ToolRun r = runTool(dir_, {"check", data.string()});
+        EXPECT_EQ(r.status, 1);
+        const auto out = lines(r.output);
+        ASSERT_EQ(out.size(), 1u) << r.output;
+        EXPECT_EQ(out[0].rfind(c.expected, 0), 0u) << out[0];
+        fs::remove_all(data);
+    }
+}
+
+TEST_F(ToolTest, CheckReportsEveryProblem) {
+    const fs::path data = copyOfData();
+    fs::remove(data / "pawn10.PIC");
+    fs::remove(data / "chessdat.dat");
+    const ToolRun r = runTool(dir_, {"check", data.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.output),
+              (std::vector<std::string>{"chessdat.dat: Datei nicht gefunden (the file is missing)",
+                                        "pawn10.PIC: Datei nicht gefunden (the file is missing)"}));
+}
+
+// A picture in the game's palette: indices spread over the whole palette, black among them.
+gx::RgbImage paletteImage(int w, int h) {
+    std::vector<uint8_t> idx(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint8_t>((i * 37) % 256);
+    return gx::renderIndexed(idx.data(), w, h, gx::pic::gamePalette());
+}
+
+TEST_F(ToolTest, FromPngThenToPngGivesTheSamePixels) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {20, 20}, {37, 11}, {320, 200}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const gx::RgbImage in = paletteImage(s.w, s.h);
+        std::string error;
+        ASSERT_TRUE(gx::writePng((dir_ / "in.png").string(), in, &error)) << error;
+
+        ToolRun r = runTool(dir_, {"frompng", "in.png", "pic"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = runTool(dir_, {"topng", "pic", "out.png"});
+        ASSERT_EQ(r.status, 0) << r.output;
+
+        const auto out = gx::readPng((dir_ / "out.png").string(), &error);
+        ASSERT_TRUE(out) << error;
+        EXPECT_EQ(out->width, s.w);
+        EXPECT_EQ(out->height, s.h);
+        EXPECT_EQ(out->rgb, in.rgb);
+    }
+}
+
+TEST_F(ToolTest, FromPngNeverWritesTheBlackThatStopsTheSlideIn) {
+    const gx::RgbImage black{3, 1, std::vector<uint8_t>(9, 0)};
+    std::string error;
+    ASSERT_TRUE(gx::writePng((dir_ / "black.png").string(), black, &error)) << error;
+    const ToolRun r = runTool(dir_, {"frompng", "black.png", "pic"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string pic = readFile(dir_ / "pic.PIC");
+    ASSERT_EQ(pic.size(), 7u + 4 + 3);
+    for (int i = 11; i < 14; ++i) EXPECT_EQ(static_cast<uint8_t>(pic[i]), 100) << i;
+}
+
+TEST_F(ToolTest, FromPngRefusesAPictureLargerThanTheScreen) {
+    for (const auto& [w, h] : {std::pair{321, 1}, std::pair{1, 201}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const gx::RgbImage big{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 200)};
+        std::string error;
+        ASSERT_TRUE(gx::writePng((dir_ / "big.png").string(), big, &error)) << error;
+        const ToolRun r = runTool(dir_, {"frompng", "big.png", "big"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("big.png: the picture is " + std::to_string(w) + "x" +
+                                std::to_string(h) + ", larger than the 320x200 screen"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_FALSE(fs::exists(dir_ / "big.PIC"));
+        EXPECT_FALSE(fs::exists(dir_ / "big.tpc"));
+    }
+}
+
+TEST_F(ToolTest, ToPngNamesTheFileTheLoaderRefuses) {
+    writeFile(dir_ / "pic.tpc", "0,0,0,0,20\r\n");
+    const ToolRun r = runTool(dir_, {"topng", "pic", "out.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output,
+              "gambolix-pic: pic.tpc: Index außerhalb des Bereichs (the bounds give no "
+              "buffer of 1 to 16384 elements)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+}
+
+TEST_F(ToolTest, UsageErrorsExitWithTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"paint"}, {"topng", "pic"}, {"check", "a", "b"}, {"preview", "x.png", "0"}};
+    for (const auto& args : cases) {
+        const ToolRun r = runTool(dir_, args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(lines(r.output).size(), 1u) << r.output;
+    }
+    EXPECT_EQ(runTool(dir_, {"--help"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include "data_set.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "art_sources.h"
+#include "devices/errors.h"
+#include "devices/files.h"
+#include "devices/item_reader.h"
+#include "display/screen.h"
+#include "game_palette.h"
+#include "picture_io.h"
+
+namespace gx::pic {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDataFile = "chessdat.dat";
+constexpr const char* kRoutine = "picture tool";
+
+struct GameData {
+    Grid shades{}, start{};
+};
+
+std::string numberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e9) return std::to_string(static_cast<long>(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool isWholeIn(double v, int lo, int hi) {
+    return v == std::floor(v) && v >= lo && v <= hi;
+}
+
+std::string squareText(int c, int r) {
+    return "(" + std::to_string(c) + "," + std::to_string(r) + ")";
+}
+
+// Reads chessdat.dat the way the program does, noting every value it would not expect.
+GameData readGameData(std::vector<std::string>& problems) {
+    GameData d;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = Files().read(kDataFile, 1 << 20, kRoutine);
+    } catch (const FatalError& e) {
+        problems.push_back(describe(e));
+        return d;
+    }
+    ItemReader items(bytes, kDataFile);
+    int item = 0;  // items read so far
+    const std::string file = kDataFile;
+    try {
+        for (int i = 0; i < 12; ++i, ++item) items.text(kRoutine);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                const double v = items.number(kRoutine);
+                ++item;
+                if (!isWholeIn(v, 0, 1))
+                    problems.push_back(file + ": item " + std::to_string(item) +
+                                       ", the shade of square " + squareText(c, r) + ", is " +
+                                       numberText(v) + ", not 0 or 1");
+                d.shades[r][c] = isWholeIn(v, 0, 1) ? static_cast<int>(v) : -1;
+            }
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                items.number(kRoutine);  // replaced by the start code before anything reads it
+                const double v = items.number(kRoutine);
+                item += 2;
+                if (!isWholeIn(v, 0, 13))
+                    problems.push_back(file + ": item " + std::to_string(item) +
+                                       ", the start code of square " + squareText(c, r) + ", is " +
+                                       numberText(v) + ", not a code 0 to 13");
+                d.start[r][c] = isWholeIn(v, 0, 13) ? static_cast<int>(v) : -1;
+                const int shade = d.shades[r][c];
+                if (d.start[r][c] >= 0 && d.start[r][c] <= 1 && shade >= 0 &&
+                    d.start[r][c] != shade)
+                    problems.push_back(file + ": item " + std::to_string(item) + ": square " +
+                                       squareText(c, r) + " starts empty with code " +
+                                       std::to_string(d.start[r][c]) + " but its shade is " +
+                                       std::to_string(shade));
+            }
+    } catch (const FatalError& e) {
+        problems.push_back(file + ": " + e.text() + " (the file ends after item " +
+                           std::to_string(item) + " of 204)");
+    }
+    return d;
+}
+
+void checkPicture(const std::string& name, bool board, const PanelSpot* spot,
+                  std::vector<std::string>& problems) {
+    LoadedPicture p;
+    try {
+        p = readPicture(name);
+    } catch (const FatalError& e) {
+        problems.push_back(describe(e));
+        return;
+    }
+    const std::string file = name + ".PIC";
+    const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
+    if (p.width == 0 || p.height == 0) {
+        problems.push_back(file + ": the image is empty (" + size + ")");
+        return;
+    }
+    if (!p.fitsBuffer()) {
+        problems.push_back(file + ": the " + size + " image needs " +
+                           std::to_string(recordBytes(p.width, p.height)) + " bytes, but " + name +
+                           ".tpc gives a buffer of " + std::to_string(p.buffer.size()));
+        return;
+    }
+    if (!p.fitsData())
+        problems.push_back(file + ": its data holds " + std::to_string(p.dataBytes) +
+                           " bytes, fewer than the " +
+                           std::to_string(recordBytes(p.width, p.height)) + " of its " + size +
+                           " image (the rest shows as index 0)");
+    if (board) {
+        if (p.width != kSquareSize || p.height != kSquareSize)
+            problems.push_back(file + ": a board picture must be 20x20, this one is " + size);
+        int first = -1, count = 0;
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t v = p.buffer[4 + x];
+            if (v == 0 || v == 16) {
+                if (first < 0) first = x;
+                ++count;
+            }
+        }
+        if (count > 0)
+            problems.push_back(file + ": the top pixel row holds black index " +
+                               std::to_string(p.buffer[4 + first]) + " at x " +
+                               std::to_string(first) + " (" + std::to_string(count) +
+                               " pixels of index 0 or 16); the board's slide-in stops at index 0");
+    } else if (spot->x + p.width > Screen::kWidth || spot->y + p.height > Screen::kHeight) {
+        problems.push_back(file + ": the " + size + " picture does not fit the screen at (" +
+                           std::to_string(spot->x) + "," + std::to_string(spot->y) + ")");
+    }
+}
+
+// A board picture: 20x20 values that must all be palette indices.
+Picture toPicture(const std::string& what, int w, int h, const std::vector<int>& values) {
+    Picture p{w, h, {}};
+    for (int v : values) {
+        if (v < 0 || v > 255)
+            throw ToolError(what + ": value " + std::to_string(v) + " is no palette index");
+        p.pixels.push_back(static_cast<uint8_t>(v));
+    }
+    return p;
+}
+
+const PixelMap& squareMap(const ArtFile& file, const std::string& name) {
+    const PixelMap& m = file.map(name);
+    if (m.width != kSquareSize || m.height != kSquareSize)
+        throw ToolError(file.path + ": picture \"" + name + "\" must be 20x20");
+    return m;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw ToolError(path.string() + ": cannot be written");
+}
+
+}  // namespace
+
+std::string baseName(int code) {
+    if (code == 0) return "bsq";
+    if (code == 1) return "wsq";
+    if (code < 0 || code > 13) throw ToolError("no board code " + std::to_string(code));
+    return std::string(kKinds[code / 2 - 1]) + (code % 2 == 0 ? "2" : "1");
+}
+
+std::vector<std::string> boardPictureNames() {
+    std::vector<std::string> names = {"bsq", "wsq"};
+    for (int code = 2; code <= 13; ++code)
+        for (const char* shade : {"0", "1"}) names.push_back(baseName(code) + shade);
+    return names;
+}
+
+int standardShade(int col, int row) {
+    return (col + row) % 2 == 0 ? 1 : 0;
+}
+
+std::string gameDataText(const Grid& shades, const Grid& start) {
+    std::string out;
+    for (int code = 2; code <= 13; ++code) out += baseName(code) + (code < 13 ? "," : "\r\n");
+    for (const auto& row : shades)
+        for (int c = 0; c < 8; ++c) out += std::to_string(row[c]) + (c < 7 ? "," : "\r\n");
+    for (const auto& row : start)
+        for (int c = 0; c < 8; ++c)
+            out += std::to_string(row[c]) + "," + std::to_string(row[c]) + (c < 7 ? "," : "\r\n");
+    return out;
+}
+
+void buildDataSet(const fs::path& assets, const fs::path& out) {
+    const ArtFile squares = readArtFile(assets / "squares.txt");
+    const ArtFile pieces = readArtFile(assets / "pieces.txt");
+    const ArtFile panel = readArtFile(assets / "panel.txt");
+    const ArtFile position = readArtFile(assets / "position.txt");
+
+    // Everything is made first, so that a fault in any source leaves the folder as it was.
+    std::vector<std::pair<std::string, Picture>> pictures;
+    std::vector<int> backgrounds[2];
+    for (int shade = 0; shade < 2; ++shade) {
+        const std::string name = shade ? "wsq" : "bsq";
+        backgrounds[shade] = paint(squares, squareMap(squares, name), {});
+        pictures.emplace_back(name, toPicture(squares.path, 20, 20, backgrounds[shade]));
+    }
+    for (int code = 2; code <= 13; ++code) {
+        const PixelMap& shape = squareMap(pieces, kKinds[code / 2 - 1]);
+        if (shape.rows[0].find_first_not_of(shape.rows[0][0]) != std::string::npos ||
+            pieces.keys.at(shape.rows[0][0]) != "clear")
+            throw ToolError(pieces.path + ": picture \"" + shape.name +
+                            "\": the top row must stay clear");
+        const ColourSet& side = pieces.colours(code % 2 == 0 ? "side2" : "side1");
+        for (int shade = 0; shade < 2; ++shade)
+            pictures.emplace_back(
+                baseName(code) + std::to_string(shade),
+                toPicture(pieces.path, 20, 20, paint(pieces, shape, side, &backgrounds[shade])));
+    }
+    const auto panelSet = panel.colourSets.count("panel") ? panel.colours("panel") : ColourSet{};
+    for (const PanelSpot& spot : kPanelSpots) {
+        const PixelMap& m = panel.map(spot.name);
+        pictures.emplace_back(spot.name,
+                              toPicture(panel.path, m.width, m.height, paint(panel, m, panelSet)));
+    }
+
+    // The start position: each character's key is a board code, or "shade" for an empty square.
+    const PixelMap& startMap = position.map("start");
+    if (startMap.width != 8 || startMap.height != 8)
+        throw ToolError(position.path + ": picture \"start\" must be 8x8");
+    Grid shades{}, start{};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            shades[r][c] = standardShade(c, r);
+            const std::string& key = position.keys.at(startMap.rows[r][c]);
+            if (key == "shade") {
+                start[r][c] = shades[r][c];
+            } else {
+                const int code = std::atoi(key.c_str());
+                if (key.find_first_not_of("0123456789") != std::string::npos || code < 2 ||
+                    code > 13)
+                    throw ToolError(position.path + ": key \"" + key +
+                                    "\" is neither a piece code 2..13 nor shade");
+                start[r][c] = code;
+            }
+        }
+
+    fs::create_directories(out);
+    for (const auto& [name, picture] : pictures) writePicture(out / name, picture);
+    writeText(out / kDataFile, gameDataText(shades, start));
+}
+
+std::vector<std::string> checkDataSet() {
+    std::vector<std::string> problems;
+    readGameData(problems);
+    for (const std::string& name : boardPictureNames()) checkPicture(name, true, nullptr, problems);
+    for (const PanelSpot& spot : kPanelSpots) checkPicture(spot.name, false, &spot, problems);
+    return problems;
+}
+
+RgbImage renderStartScreen() {
+    std::vector<std::string> problems;
+    const GameData d = readGameData(problems);
+    if (!problems.empty()) throw ToolError(problems.front());
+
+    Screen s;
+    s.setMode();
+    auto put = [&](const std::string& name, int x, int y) {
+        const LoadedPicture p = readPicture(name);
+        pictureOf(name, p);  // refuses a record larger than its buffer
+        if (x + p.width > Screen::kWidth || y + p.height > Screen::kHeight)
+            throw ToolError(name + ".PIC: the picture does not fit the screen at (" +
+                            std::to_string(x) + "," + std::to_string(y) + ")");
+        s.putImage(x, y, p.buffer);
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const int code = d.start[r][c];
+            put(baseName(code) + (code > 1 ? std::to_string(d.shades[r][c]) : ""),
+                kBoardLeft + kSquareSize * c, kBoardTop + kSquareSize * r);
+        }
+    for (int o = 2; o >= -2; --o) s.box(3 - o, 3 - o, 93 + o, 196 + o, 25 - 3 * std::abs(o));
+    for (const PanelSpot& spot : kPanelSpots) put(spot.name, spot.x, spot.y);
+
+    s.textColour(20);
+    s.locate(1, 15);
+    s.print("Gambolix: By Quillwrights", false);
+    s.locate(24, 20);
+    s.print("Hit Esc to exit.", false);
+    s.textColour(15);
+    s.locate(2, 2);
+    s.print("Status bar", false);
+    s.locate(4, 2);
+    s.print("Piece :", false);
+    s.locate(6, 4);
+    s.print("none   ", false);
+    s.locate(8, 2);
+    s.print("Player ", false);
+    return renderIndexed(s.pixels().data(), Screen::kWidth, Screen::kHeight, gamePalette());
+}
+
+RgbImage scaled(const RgbImage& image, int factor) {
+    RgbImage out{image.width * factor, image.height * factor, {}};
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                out.rgb[(static_cast<size_t>(y) * out.width + x) * 3 + k] =
+                    image.rgb[(static_cast<size_t>(y / factor) * image.width + x / factor) * 3 + k];
+    return out;
+}
+
+}  // namespace gx::pic

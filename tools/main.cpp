@@ -1,0 +1,156 @@
+// gambolix-pic: makes, shows and checks the game's picture files and data set.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "data_set.h"
+#include "devices/errors.h"
+#include "display/picture_file.h"
+#include "game_palette.h"
+#include "picture_io.h"
+
+namespace fs = std::filesystem;
+using namespace gx::pic;
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: gambolix-pic COMMAND ...
+
+  topng NAME OUT.png      the picture NAME (NAME.tpc and NAME.PIC) as a PNG in the game's palette
+  frompng IN.png NAME     writes NAME.tpc and NAME.PIC from a PNG of up to 320x200, each colour
+                          taking the nearest entry of the game's palette (black becomes 100,
+                          never 0 or 16, which would stop the board's slide-in)
+  check [DIR]             checks the data set in DIR (default: the current directory):
+                          chessdat.dat and the 32 picture pairs; prints one problem a line
+  build ASSETDIR OUTDIR   makes the data set from the art sources, then checks it
+  preview OUT.png [SCALE] the start screen the data set in the current directory gives, as a
+                          PNG, each pixel SCALE times (default 1)
+
+Exit status: 0 done, 1 a problem or a failure, 2 a usage error.
+)";
+
+struct UsageError {
+    std::string message;
+};
+
+// Runs `body` in the folder of `name` (a picture name that may hold a directory), with the bare
+// name, since the program opens its picture files from the current directory.
+template <typename F>
+void inFolderOf(const std::string& name, F body) {
+    const fs::path path(name);
+    const fs::path folder = path.parent_path();
+    if (folder.empty()) return body(name);
+    const fs::path back = fs::current_path();
+    fs::current_path(folder);
+    try {
+        body(path.filename().string());
+    } catch (...) {
+        fs::current_path(back);
+        throw;
+    }
+    fs::current_path(back);
+}
+
+void writePngOrThrow(const fs::path& path, const gx::RgbImage& image) {
+    std::string error;
+    if (!gx::writePng(path.string(), image, &error)) throw ToolError(error);
+}
+
+int toPng(const std::string& name, const std::string& out) {
+    const fs::path target = fs::absolute(out);
+    inFolderOf(name, [&](const std::string& bare) {
+        const Picture p = pictureOf(bare, readPicture(bare));
+        writePngOrThrow(target,
+                        gx::renderIndexed(p.pixels.data(), p.width, p.height, gamePalette()));
+    });
+    return 0;
+}
+
+int fromPng(const std::string& in, const std::string& name) {
+    std::string error;
+    const auto image = gx::readPng(in, &error);
+    if (!image) throw ToolError(error);
+    const std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
+    if (image->width > gx::Screen::kWidth || image->height > gx::Screen::kHeight)
+        throw ToolError(in + ": the picture is " + size + ", larger than the 320x200 screen");
+    if (recordBytes(image->width, image->height) > 4u * gx::kMaxPictureElements)
+        throw ToolError(in + ": the " + size + " picture would not fit a 64 KiB picture buffer");
+    writePicture(name, fromRgb(*image, gamePalette()));
+    return 0;
+}
+
+int check(const std::string& dir) {
+    std::error_code ec;
+    fs::current_path(dir, ec);
+    if (ec) throw ToolError(dir + ": " + ec.message());
+    const auto problems = checkDataSet();
+    for (const std::string& p : problems) std::cout << p << '\n';
+    return problems.empty() ? 0 : 1;
+}
+
+int build(const std::string& assets, const std::string& out) {
+    buildDataSet(assets, out);
+    return check(out);
+}
+
+int preview(const std::string& out, const std::string& scaleText) {
+    const int scale = std::atoi(scaleText.c_str());
+    if (scale < 1 || scale > 16 || scaleText.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError{"SCALE is a whole number from 1 to 16"};
+    writePngOrThrow(out, scaled(renderStartScreen(), scale));
+    return 0;
+}
+
+int run(const std::vector<std::string>& a) {
+    if (a.empty()) throw UsageError{"a command is needed"};
+    const std::string& cmd = a[0];
+    const size_t n = a.size() - 1;
+    auto need = [&](size_t lo, size_t hi, const char* form) {
+        if (n < lo || n > hi) throw UsageError{std::string("usage: gambolix-pic ") + form};
+    };
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (cmd == "topng") {
+        need(2, 2, "topng NAME OUT.png");
+        return toPng(a[1], a[2]);
+    }
+    if (cmd == "frompng") {
+        need(2, 2, "frompng IN.png NAME");
+        return fromPng(a[1], a[2]);
+    }
+    if (cmd == "check") {
+        need(0, 1, "check [DIR]");
+        return check(n ? a[1] : ".");
+    }
+    if (cmd == "build") {
+        need(2, 2, "build ASSETDIR OUTDIR");
+        return build(a[1], a[2]);
+    }
+    if (cmd == "preview") {
+        need(1, 2, "preview OUT.png [SCALE]");
+        return preview(a[1], n > 1 ? a[2] : "1");
+    }
+    throw UsageError{"unknown command \"" + cmd + "\""};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "gambolix-pic: " << e.message << " (see gambolix-pic --help)\n";
+        return 2;
+    } catch (const gx::FatalError& e) {
+        std::cerr << "gambolix-pic: " << describe(e) << '\n';
+    } catch (const ToolError& e) {
+        std::cerr << "gambolix-pic: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "gambolix-pic: " << e.what() << '\n';
+    }
+    return 1;
+}

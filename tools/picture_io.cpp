@@ -1,0 +1,132 @@
+#include "picture_io.h"
+
+#include <fstream>
+#include <map>
+
+#include "devices/files.h"
+#include "display/picture_file.h"
+
+namespace gx::pic {
+namespace {
+
+void putLe16(std::vector<uint8_t>& out, unsigned v) {
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+unsigned getLe16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<unsigned>(b[at] | (b[at + 1] << 8));
+}
+
+void writeFile(const std::filesystem::path& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) throw ToolError(path.string() + ": cannot be written");
+}
+
+}  // namespace
+
+std::string boundsText(int w, int h) {
+    const size_t pixels = static_cast<size_t>(w) * h;
+    // The picture's own size reads best; where that product is too small for the record's four
+    // header bytes or too large for the element count, the count is given directly.
+    if (pixels >= 2 && pixels <= static_cast<size_t>(kMaxPictureElements))
+        return "0,0," + std::to_string(w) + ",0," + std::to_string(h) + "\r\n";
+    return "0,0," + std::to_string((recordBytes(w, h) + 3) / 4) + ",0,1\r\n";
+}
+
+std::vector<uint8_t> imageFile(const Picture& picture) {
+    std::vector<uint8_t> out;
+    out.push_back(0xFD);
+    putLe16(out, 0xA000);  // segment and offset of the memory it was saved from: not used
+    putLe16(out, 0x0000);
+    putLe16(out, static_cast<unsigned>(recordBytes(picture.width, picture.height)));
+    putLe16(out, static_cast<unsigned>(picture.width * 8));
+    putLe16(out, static_cast<unsigned>(picture.height));
+    out.insert(out.end(), picture.pixels.begin(), picture.pixels.end());
+    return out;
+}
+
+void writePicture(const std::filesystem::path& base, const Picture& picture) {
+    const std::string bounds = boundsText(picture.width, picture.height);
+    const std::vector<uint8_t> image = imageFile(picture);
+    writeFile(base.string() + ".tpc", bounds.data(), bounds.size());
+    writeFile(base.string() + ".PIC", image.data(), image.size());
+}
+
+LoadedPicture readPicture(const std::string& name) {
+    const Files files;
+    LoadedPicture p;
+    loadPictureFiles(files, name, p.buffer, "picture tool");
+    // The loader has checked the header is there; the length decides what the data holds.
+    const auto header = files.read(name + ".PIC", 7, "picture tool");
+    p.dataBytes = getLe16(header, 5);
+    p.width = static_cast<int>((getLe16(p.buffer, 0) + 7) / 8);
+    p.height = static_cast<int>(getLe16(p.buffer, 2));
+    return p;
+}
+
+Picture pictureOf(const std::string& name, const LoadedPicture& loaded) {
+    if (!loaded.fitsBuffer())
+        throw ToolError(name + ".PIC: the " + std::to_string(loaded.width) + "x" +
+                        std::to_string(loaded.height) + " image needs " +
+                        std::to_string(recordBytes(loaded.width, loaded.height)) + " bytes, but " +
+                        name + ".tpc gives a buffer of " + std::to_string(loaded.buffer.size()));
+    Picture p{loaded.width, loaded.height, {}};
+    p.pixels.assign(loaded.buffer.begin() + 4,
+                    loaded.buffer.begin() +
+                        static_cast<std::ptrdiff_t>(recordBytes(loaded.width, loaded.height)));
+    return p;
+}
+
+uint8_t nearestIndex(const std::array<Rgb6, 256>& palette, uint8_t r, uint8_t g, uint8_t b) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 256; ++i) {
+        const long dr = to8bit(palette[i].r) - r, dg = to8bit(palette[i].g) - g,
+                   db = to8bit(palette[i].b) - b;
+        const long d = dr * dr + dg * dg + db * db;
+        const bool avoided = best == 0 || best == 16;
+        if (bestDistance < 0 || d < bestDistance || (d == bestDistance && avoided)) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+Picture fromRgb(const RgbImage& image, const std::array<Rgb6, 256>& palette) {
+    Picture p{image.width, image.height, {}};
+    p.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    std::map<uint32_t, uint8_t> seen;
+    for (size_t i = 0; i < p.pixels.size(); ++i) {
+        const uint8_t r = image.rgb[3 * i], g = image.rgb[3 * i + 1], b = image.rgb[3 * i + 2];
+        const uint32_t key = static_cast<uint32_t>(r << 16 | g << 8 | b);
+        auto it = seen.find(key);
+        if (it == seen.end()) it = seen.emplace(key, nearestIndex(palette, r, g, b)).first;
+        p.pixels[i] = it->second;
+    }
+    return p;
+}
+
+std::string describe(const FatalError& e) {
+    const std::string& file = e.file();
+    const bool bounds = file.size() > 4 && file.compare(file.size() - 4, 4, ".tpc") == 0;
+    std::string meaning;
+    if (e.text() == kFileNotFound)
+        meaning = "the file is missing";
+    else if (e.text() == kInputPastEnd)
+        meaning = "the file ends too early";
+    else if (e.text() == kSubscriptOutOfRange)
+        meaning = bounds ? "the bounds give no buffer of 1 to 16384 elements"
+                         : "its data is longer than the buffer its bounds file gives";
+    else if (e.text() == kBadFileMode)
+        meaning = "the image file is shorter than its header says";
+    else if (e.text() == kIllegalFunctionCall)
+        meaning = "the image does not fit";
+    return (file.empty() ? std::string("?") : file) + ": " + e.text() +
+           (meaning.empty() ? "" : " (" + meaning + ")");
+}
+
+}  // namespace gx::pic

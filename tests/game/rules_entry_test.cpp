@@ -1,0 +1,247 @@
+// The event wait and the move entry, driven by keys and mouse changes at given polls.
+#include "game/rules_fixture.h"
+
+namespace gx::test {
+namespace {
+
+// ---- eventWait ----
+
+TEST_F(RulesTest, WaitLowerCasesOnlyTheLettersAToZ) {
+    const std::pair<std::string, std::string> keys[] = {
+        {"Q", "q"},
+        {"q", "q"},
+        {"A", "a"},
+        {"Z", "z"},
+        {"5", "5"},
+        {"@", "@"},
+        {"[", "["},
+        {"\r", "\r"},
+        {"\x1b", "\x1b"},
+        // A key without a character: a zero, then its scan code, which is lower-cased too when it
+        // is a letter's code (72, Up, is "H").
+        {scanKey(72), std::string("\0h", 2)},
+        {scanKey(59), scanKey(59)},
+    };
+    for (const auto& [pushed, expected] : keys) {
+        g.lastKey = "";
+        tm.pacer.polls = 0;
+        tm.keyboard.push(pushed);
+        g.eventWait();
+        EXPECT_EQ(g.lastKey, expected);
+        EXPECT_EQ(tm.pacer.polls, 1) << "one pass";
+    }
+}
+
+TEST_F(RulesTest, WaitEndsWithTheKeyAfterCompletingThatPass) {
+    place({{2, 6, kPawn1}, {5, 1, kKnight2}});
+    g.fromCol = 2, g.fromRow = 6, g.cursorCol = 5, g.cursorRow = 1;
+    g.pictureName = "keep";
+    g.pictureBuffer = {1, 2, 3};
+    g.heldPieceName = "rook    ";
+    g.heldPlayer = "2";
+    g.messageAge = 0;  // with no message time taken, each title refresh counts one
+    script[3] = [this] { tm.keyboard.push("Q"); };
+
+    g.eventWait();
+
+    EXPECT_EQ(g.lastKey, "q");
+    EXPECT_EQ(tm.pacer.polls, 3);
+    EXPECT_EQ(g.messageAge, 3) << "one title refresh per pass";
+    expectShowsItsPicture({2, 6});
+    expectShowsItsPicture({5, 1});
+    EXPECT_EQ((Sq{g.drawCol, g.drawRow}), (Sq{5, 1}));
+    // Its own picture name and buffer; the status texts stay although lastKey is "q".
+    EXPECT_EQ(g.pictureName, "keep");
+    EXPECT_EQ(g.pictureBuffer, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(g.heldPieceName, "rook    ");
+    EXPECT_EQ(g.heldPlayer, "2");
+}
+
+TEST_F(RulesTest, WaitEndsOnTheSmallestMouseMove) {
+    const std::pair<int, int> moves[] = {{1, 0}, {0, 1}};
+    for (const auto& [dx, dy] : moves) {
+        tm.mouse.hostMotion(200, 100);
+        syncMouse();
+        tm.pacer.polls = 0;
+        script[2] = [this, dx = dx, dy = dy] { tm.mouse.hostMotion(200 + dx, 100 + dy); };
+        g.eventWait();
+        EXPECT_EQ(tm.pacer.polls, 2);
+        EXPECT_EQ(g.lastKey, "");
+        EXPECT_EQ(g.mouseX, 2 * (200 + dx));
+        EXPECT_EQ(g.mouseY, 100 + dy);
+    }
+}
+
+TEST_F(RulesTest, WaitReturnsOnceForAHeldButton) {
+    script[2] = [this] { tm.mouse.hostButtons(1); };
+    g.eventWait();
+    EXPECT_EQ(tm.pacer.polls, 2);
+    EXPECT_EQ(g.mouseButtons, 1);
+
+    // Still held: the held state is the remembered one now, so only the release ends the wait.
+    script[6] = [this] { tm.mouse.hostButtons(0); };
+    g.eventWait();
+    EXPECT_EQ(tm.pacer.polls, 6);
+    EXPECT_EQ(g.mouseButtons, 0);
+}
+
+TEST_F(RulesTest, WaitReturnsAfterOnePassWhenTheCallerClearedAHeldButton) {
+    tm.mouse.hostButtons(2);
+    g.mouseButtons = 0;
+    g.eventWait();
+    EXPECT_EQ(tm.pacer.polls, 1);
+    EXPECT_EQ(g.mouseButtons, 2);
+}
+
+TEST_F(RulesTest, WaitRunsNoPassWhenAKeyIsAlreadyThere) {
+    place({{3, 3, kRook1}});
+    g.fromCol = g.cursorCol = 3;
+    g.fromRow = g.cursorRow = 3;
+    g.drawCol = g.drawRow = 6;
+    g.lastKey = "e";
+    tm.keyboard.push("x");
+    tm.mouse.hostMotion(10, 10);
+    const int16_t x = g.mouseX, y = g.mouseY;
+
+    g.eventWait();
+
+    EXPECT_EQ(tm.pacer.polls, 0);
+    EXPECT_EQ(g.lastKey, "e");
+    EXPECT_EQ(tm.keyboard.waiting(), 1u);
+    EXPECT_EQ(g.mouseX, x);
+    EXPECT_EQ(g.mouseY, y);
+    EXPECT_EQ(shownColour({3, 3}), 0) << "nothing is drawn";
+    EXPECT_EQ((Sq{g.drawCol, g.drawRow}), (Sq{6, 6}));
+}
+
+// ---- moveEntry: the square under the pointer ----
+
+TEST_F(RulesTest, PointerToSquareTruncatesTowardZero) {
+    struct Case {
+        int x, y;
+        bool onBoard;
+        Sq square;
+    };
+    // The board covers x 131..290 and y 20..179.
+    const Case cases[] = {
+        {131, 20, true, {0, 0}},  {150, 39, true, {0, 0}},  {151, 40, true, {1, 1}},
+        {290, 179, true, {7, 7}}, {112, 100, true, {0, 4}}, {111, 100, false, {}},
+        {200, 1, true, {3, 0}},   {200, 0, false, {}},      {291, 100, false, {}},
+        {200, 180, false, {}},    {112, 1, true, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pointer at " << c.x << "," << c.y);
+        g.cursorCol = g.cursorRow = 4;
+        g.lastKey = "";
+        tm.mouse.hostMotion(c.x, c.y);
+        syncMouse();
+        tm.pacer.polls = 0;
+        script[2] = [this] { tm.keyboard.push("x"); };
+        g.moveEntry();
+        EXPECT_EQ(g.lastKey, "x");
+        EXPECT_EQ(cursor(), (c.onBoard ? c.square : Sq{4, 4}));
+    }
+}
+
+// ---- moveEntry: which events are judged ----
+
+struct EntryCase {
+    const char* name;
+    std::vector<Placement> pieces;
+    Sq start;     // the cursor square at entry, which becomes the from square
+    Sq pointer;   // where the event happens
+    int buttons;  // 0: the key "e"
+    Sq cursorAfter;
+    bool refusalShown;
+};
+
+class Entry : public RulesTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(Entry, CursorAndRefusal) {
+    const EntryCase& c = GetParam();
+    place(c.pieces);
+    g.cursorCol = c.start.col;
+    g.cursorRow = c.start.row;
+    pointAt(c.pointer);
+    syncMouse();
+    script[3] = [this, &c] {
+        if (c.buttons == 0)
+            tm.keyboard.push("e");
+        else
+            tm.mouse.hostButtons(c.buttons);
+    };
+
+    g.moveEntry();
+
+    EXPECT_EQ(from(), c.start);
+    EXPECT_EQ(cursor(), c.cursorAfter);
+    EXPECT_EQ(g.titleText, c.refusalShown ? kRefusalMessage : kTitle);
+    EXPECT_EQ(g.moveRefused, 0);
+    EXPECT_EQ(g.mouseButtons, c.buttons);
+}
+
+const EntryCase kEntryCases[] = {
+    {"RightButtonLegalDrop", {{1, 7, kKnight1}}, {1, 7}, {2, 5}, 2, {2, 5}, false},
+    {"RightButtonIllegalDropSetBack", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 2, {1, 7}, true},
+    {"RightButtonOnTheFromSquare", {{1, 7, kKnight1}}, {1, 7}, {1, 7}, 2, {1, 7}, true},
+    {"RightButtonOntoOwnSide", {{1, 7, kKnight1}, {3, 6, kPawn1}}, {1, 7}, {3, 6}, 2, {1, 7}, true},
+    {"RightButtonEmptyOntoEmpty", {}, {3, 3}, {3, 4}, 2, {3, 3}, true},
+    {"RightButtonEmptyOntoAPiece", {{6, 0, kRook2}}, {3, 3}, {6, 0}, 2, {6, 0}, false},
+    {"LeftButtonNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 1, {1, 5}, false},
+    {"BothButtonsNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 3, {1, 5}, false},
+    {"KeyNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 0, {1, 5}, false},
+};
+
+std::string entryName(const ::testing::TestParamInfo<EntryCase>& info) {
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(MoveEntry, Entry, ::testing::ValuesIn(kEntryCases), entryName);
+
+// ---- moveEntry: the drain ----
+
+TEST_F(RulesTest, DrainThrowsAwayWaitingKeys) {
+    tm.keyboard.push("a");
+    tm.keyboard.push("b");
+    // The drain reads "a" itself; its wait takes "b" and then waits for the mouse to move.
+    script[6] = [this] { pointAt({2, 2}); };
+    script[10] = [this] { tm.keyboard.push("e"); };
+
+    g.moveEntry();
+
+    EXPECT_EQ(g.lastKey, "e");
+    EXPECT_EQ(tm.keyboard.waiting(), 0u);
+    EXPECT_EQ(cursor(), (Sq{2, 2}));
+}
+
+TEST_F(RulesTest, DrainThrowsAwayKeysTypedWhileTheButtonIsHeld) {
+    // As the command step leaves things after a left click: the button still down.
+    pointAt({4, 4});
+    tm.mouse.hostButtons(1);
+    g.mouseButtons = 1;
+    g.mouseX = g.mouseY = 100;
+    script[3] = [this] { tm.keyboard.push("a"); };
+    script[5] = [this] { tm.keyboard.push("q"); };
+    script[8] = [this] { tm.mouse.hostButtons(0); };
+    script[10] = [this] { pointAt({5, 5}); };
+    script[15] = [this] { tm.keyboard.push("e"); };
+
+    g.moveEntry();
+
+    EXPECT_EQ(g.lastKey, "e");
+    EXPECT_EQ(g.mouseButtons, 0);
+    EXPECT_EQ(tm.keyboard.waiting(), 0u);
+    EXPECT_EQ(tm.pacer.polls, 15);
+}
+
+TEST_F(RulesTest, AMouseMoveAloneDoesNotEndTheEntry) {
+    script[3] = [this] { pointAt({1, 1}); };
+    script[6] = [this] { pointAt({6, 6}); };
+    script[9] = [this] { tm.mouse.hostButtons(1); };
+    g.moveEntry();
+    EXPECT_EQ(tm.pacer.polls, 9);
+    EXPECT_EQ(g.mouseButtons, 1);
+    EXPECT_EQ(cursor(), (Sq{6, 6}));
+}
+
+}  // namespace
+}  // namespace gx::test

@@ -1,1 +1,126 @@
-int main() { return 0; }
+// Gambolix: options, a host (window or headless), the machine, the game.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "devices/errors.h"
+#include "host/headless_host.h"
+#include "host/options.h"
+#include "host/window_host.h"
+#include "shell/fatal_report.h"
+#include "shell/game.h"
+
+using namespace gx;
+
+namespace {
+
+void onSignal(int) {
+    HeadlessHost::requestQuit();
+}
+
+int runProgram(const Options& o) {
+    Screen screen;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    mouse.setPresent(!o.noMouse);
+    Gateway gateway(mouse);
+    FmPorts fm;
+    Files files;
+    VirtualClock virtualClock(o.clockMs);
+    SystemClock systemClock;
+
+    std::unique_ptr<HeadlessHost> headless;
+    std::unique_ptr<WindowHost> window;
+    Pacer* pacer = nullptr;
+    if (o.headless) {
+        std::vector<ScriptCommand> script;
+        if (!o.script.empty()) {
+            std::ifstream in(o.script);
+            if (!in) {
+                std::cerr << "gambolix: cannot read the script " << o.script << '\n';
+                return 2;
+            }
+            std::string error;
+            script = parseScript(in, &error);
+            if (!error.empty()) {
+                std::cerr << "gambolix: " << o.script << ": " << error << '\n';
+                return 2;
+            }
+        }
+        headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, keyboard, mouse,
+                                                  virtualClock, fm);
+        pacer = headless.get();
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    } else {
+        try {
+            window = std::make_unique<WindowHost>(o.window, screen, keyboard, mouse, fm);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+        pacer = window.get();
+    }
+    Clock& clock = o.headless ? static_cast<Clock&>(virtualClock) : systemClock;
+    Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, *pacer, std::cout};
+    Game game(machine);
+
+    int status = 0;
+    try {
+        game.run();
+    } catch (const QuitRequest& q) {
+        status = q.status;
+    } catch (const FatalError& e) {
+        std::cout.flush();
+        std::cerr << fatalReportLine(e) << '\n';
+        showFatalReport(screen, e);
+        if (window) window->waitForKeyOrClose();
+        status = 1;
+    } catch (const ProgramStop& s) {
+        std::cout.flush();
+        std::cerr << "gambolix: " << s.message << '\n';
+        if (screen.graphicsOn())
+            screen.print(s.message, true);
+        else
+            std::cout << s.message << std::endl;
+        status = s.status;
+    }
+    if (headless && !o.shot.empty()) {
+        std::string error;
+        if (!writeScreenshot(screen, o.shot, &error)) {
+            std::cerr << "gambolix: " << error << '\n';
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string message;
+    switch (parseOptions(argc, argv, &options, &message)) {
+        case ParseOutcome::Help:
+            std::cout << kUsage;
+            return 0;
+        case ParseOutcome::Version:
+            std::cout << "gambolix " << GX_VERSION << '\n';
+            return 0;
+        case ParseOutcome::UsageError:
+            std::cerr << message << '\n' << kUsage;
+            return 2;
+        case ParseOutcome::Run:
+            break;
+    }
+    if (!options.dataDir.empty() && ::chdir(options.dataDir.c_str()) != 0) {
+        std::cerr << "gambolix: --data " << options.dataDir << ": " << std::strerror(errno) << '\n';
+        return 2;
+    }
+    return runProgram(options);
+}

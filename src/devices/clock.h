@@ -10,26 +10,26 @@ struct TimeOfDay {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimeOfDay now() const = 0;
 };
 
 // The host's local time.
 class SystemClock : public Clock {
-public:
+  public:
     TimeOfDay now() const override;
 };
 
 // A clock that moves only when told to: the headless runner advances it at every poll.
 class VirtualClock : public Clock {
-public:
+  public:
     explicit VirtualClock(int64_t startMs = 12 * 3600 * 1000) : ms_(startMs) {}
     TimeOfDay now() const override;
     void advanceMs(int64_t ms) { ms_ += ms; }
     int64_t ms() const { return ms_; }
 
-private:
+  private:
     int64_t ms_;
 };
 

@@ -17,9 +17,11 @@ inline constexpr const char* kIllegalFunctionCall = "Unzulässiger Funktionsaufr
 // A fault reading the files or drawing: the report names the text, the file (if any) and the
 // routine in which it arose. The program ends with status 1.
 class FatalError : public std::runtime_error {
-public:
+  public:
     FatalError(std::string text, std::string file, std::string routine = {})
-        : std::runtime_error(text), text_(std::move(text)), file_(std::move(file)),
+        : std::runtime_error(text),
+          text_(std::move(text)),
+          file_(std::move(file)),
           routine_(std::move(routine)) {}
     const std::string& text() const { return text_; }
     const std::string& file() const { return file_; }
@@ -28,7 +30,7 @@ public:
         if (routine_.empty()) routine_ = r;
     }
 
-private:
+  private:
     std::string text_, file_, routine_;
 };
 

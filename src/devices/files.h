@@ -9,7 +9,7 @@
 namespace gx {
 
 class Files {
-public:
+  public:
     // Reads up to maxBytes of the file `name` (no directory part) and closes it again. The exact
     // name is tried first; where no such file exists, a name that differs only in case is taken,
     // so that a data set copied from a DOS disk in capitals works. A file that is missing, is a

@@ -7,8 +7,12 @@
 namespace gx {
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -22,14 +26,18 @@ void ItemReader::startItem(const char* routine) {
 }
 
 // A line end is CR LF, LF alone (files edited on Linux) or CR alone.
-bool ItemReader::atLineEnd() const { return peek() == '\r' || peek() == '\n'; }
+bool ItemReader::atLineEnd() const {
+    return peek() == '\r' || peek() == '\n';
+}
 
 void ItemReader::takeLineEnd() {
     if (peek() == '\r') ++pos_;
     if (peek() == '\n') ++pos_;
 }
 
-bool ItemReader::atDelimiter() const { return peek() == ',' || atLineEnd(); }
+bool ItemReader::atDelimiter() const {
+    return peek() == ',' || atLineEnd();
+}
 
 void ItemReader::takeDelimiter() {
     if (peek() == ',')
@@ -50,7 +58,8 @@ double ItemReader::number(const char* routine) {
     if (i < item.size() && (item[i] == '+' || item[i] == '-')) negative = item[i++] == '-';
     double value = 0;
     bool any = false;
-    for (; i < item.size() && isDigit(item[i]); ++i, any = true) value = value * 10 + (item[i] - '0');
+    for (; i < item.size() && isDigit(item[i]); ++i, any = true)
+        value = value * 10 + (item[i] - '0');
     if (i < item.size() && item[i] == '.') {
         double scale = 0.1;
         for (++i; i < item.size() && isDigit(item[i]); ++i, scale /= 10, any = true)

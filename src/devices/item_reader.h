@@ -9,9 +9,10 @@
 namespace gx {
 
 class ItemReader {
-public:
+  public:
     // `file` names the file in error reports.
-    ItemReader(std::span<const uint8_t> bytes, std::string file) : b_(bytes), file_(std::move(file)) {}
+    ItemReader(std::span<const uint8_t> bytes, std::string file)
+        : b_(bytes), file_(std::move(file)) {}
 
     // A number item: its leading decimal number (sign, digits, fraction), 0 when it does not
     // begin with one. Ends at a comma, a blank or a line end.
@@ -23,7 +24,7 @@ public:
     // Asking for an item when nothing is left ends the program with "Eingabe nach Dateiende".
     bool atEnd() const { return pos_ >= b_.size(); }
 
-private:
+  private:
     void skipBlanks();
     void startItem(const char* routine);
     bool atLineEnd() const;

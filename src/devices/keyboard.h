@@ -8,7 +8,7 @@
 namespace gx {
 
 class Keyboard {
-public:
+  public:
     static constexpr size_t kCapacity = 15;
 
     // Host side: a key was pressed. Returns false when the buffer was full and the key dropped.
@@ -26,7 +26,7 @@ public:
     }
     size_t waiting() const { return keys_.size(); }
 
-private:
+  private:
     std::deque<std::string> keys_;
 };
 

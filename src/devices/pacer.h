@@ -5,7 +5,7 @@
 namespace gx {
 
 class Pacer {
-public:
+  public:
     virtual ~Pacer() = default;
     // Called at every read of the keyboard: the host takes in its input events, presents the
     // frame when it has changed and a refresh is due, and sleeps when nothing has happened.
@@ -17,7 +17,7 @@ public:
 
 // A pacer that never waits: for tests of single routines.
 class NullPacer : public Pacer {
-public:
+  public:
     void poll() override {}
     void animationFrame() override {}
 };

@@ -1,1 +1,14 @@
-// (being written)
+#include "display/picture_file.h"
+#include "shell/game.h"
+
+namespace gx {
+
+void Game::loadPictureInto(const std::string& name, std::vector<uint8_t>& buffer) {
+    loadPictureFiles(m.files, name, buffer, "loadPicture");
+}
+
+void Game::loadPicture() {
+    loadPictureInto(pictureName, pictureBuffer);
+}
+
+}  // namespace gx

@@ -9,7 +9,9 @@
 namespace gx {
 namespace {
 
-void illegalCall(const char* routine) { throw FatalError(kIllegalFunctionCall, "", routine); }
+void illegalCall(const char* routine) {
+    throw FatalError(kIllegalFunctionCall, "", routine);
+}
 
 uint16_t readLe16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -37,8 +39,9 @@ void Screen::resetPalette() {
 
 void Screen::setPaletteEntry(int index, int32_t colour) {
     if (index < 0 || index > 255 || colour < 0) illegalCall("palette");
-    palette_[index] = Rgb6{static_cast<uint8_t>(colour & 63), static_cast<uint8_t>((colour >> 8) & 63),
-                           static_cast<uint8_t>((colour >> 16) & 63)};
+    palette_[index] =
+        Rgb6{static_cast<uint8_t>(colour & 63), static_cast<uint8_t>((colour >> 8) & 63),
+             static_cast<uint8_t>((colour >> 16) & 63)};
     ++changes_;
 }
 

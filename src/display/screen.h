@@ -16,13 +16,15 @@ struct Rgb6 {
 };
 
 // 6-bit intensity to 8 bits: 0 stays 0, 63 becomes 255, evenly in between.
-constexpr uint8_t to8bit(uint8_t v6) { return static_cast<uint8_t>((v6 * 255 + 31) / 63); }
+constexpr uint8_t to8bit(uint8_t v6) {
+    return static_cast<uint8_t>((v6 * 255 + 31) / 63);
+}
 
 // The standard default palette of mode 0x13.
 extern const std::array<Rgb6, 256> kDefaultPalette;
 
 class Screen {
-public:
+  public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 200;
     static constexpr int kRows = 25;
@@ -63,7 +65,7 @@ public:
     // Counts every change to the pixels or the palette, so a host can tell whether a frame is new.
     uint64_t changeCount() const { return changes_; }
 
-private:
+  private:
     void drawGlyph(char32_t c);
     void setPixel(int x, int y, uint8_t v) { pixels_[y * kWidth + x] = v; }
 

@@ -1,1 +1,87 @@
-// (being written)
+#include "host/headless_host.h"
+
+#include <csignal>
+#include <iostream>
+
+#include "devices/errors.h"
+#include "display/png_image.h"
+
+namespace gx {
+namespace {
+
+volatile std::sig_atomic_t quitRequested = 0;
+
+}  // namespace
+
+void HeadlessHost::requestQuit() {
+    quitRequested = 1;
+}
+
+HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, int gap, Screen& screen,
+                           Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock, FmPorts& fm)
+    : screen_(screen), keyboard_(keyboard), mouse_(mouse), clock_(clock), fm_(fm) {
+    // Every acting command comes `gap` polls after the one before it; `wait N` adds N polls
+    // before the next one, and `gap N` sets the gap from there on.
+    int pendingWait = 0;
+    for (ScriptCommand& c : script) {
+        if (c.kind == ScriptCommand::Kind::Gap) {
+            gap = c.polls;
+        } else if (c.kind == ScriptCommand::Kind::Wait) {
+            pendingWait += c.polls;
+        } else {
+            timed_.push_back({gap + pendingWait, std::move(c)});
+            pendingWait = 0;
+        }
+    }
+    endDelay_ = gap + pendingWait;
+    delay_ = timed_.empty() ? endDelay_ : timed_.front().delay;
+}
+
+void HeadlessHost::poll() {
+    if (quitRequested) throw QuitRequest{0};
+    ++polls_;
+    clock_.advanceMs(kPollMs);
+    fm_.advanceTo(elapsedNs());
+    if (delay_ > 0) --delay_;
+    while (delay_ == 0) {
+        if (next_ == timed_.size()) throw QuitRequest{0};
+        execute(timed_[next_++].command);
+        delay_ = next_ < timed_.size() ? timed_[next_].delay : endDelay_;
+    }
+}
+
+void HeadlessHost::execute(const ScriptCommand& c) {
+    switch (c.kind) {
+        case ScriptCommand::Kind::Move:
+            mouseX_ = c.x;
+            mouseY_ = c.y;
+            mouse_.hostMotion(mouseX_ / 2, mouseY_);
+            break;
+        case ScriptCommand::Kind::Down:
+            buttons_ |= c.buttons;
+            mouse_.hostButtons(buttons_);
+            break;
+        case ScriptCommand::Kind::Up:
+            buttons_ = 0;
+            mouse_.hostButtons(0);
+            break;
+        case ScriptCommand::Kind::Key:
+            keyboard_.push(c.key);
+            break;
+        case ScriptCommand::Kind::Gap:
+        case ScriptCommand::Kind::Wait:
+            break;
+        case ScriptCommand::Kind::Shot: {
+            std::string error;
+            if (!writeScreenshot(screen_, c.file, &error))
+                std::cerr << "gambolix: " << error << '\n';
+            break;
+        }
+    }
+}
+
+bool writeScreenshot(const Screen& screen, const std::string& path, std::string* error) {
+    return writePng(path, renderScreen(screen), error);
+}
+
+}  // namespace gx

@@ -49,7 +49,7 @@ int sideOf(int code);
 std::string clockText(const TimeOfDay& t);
 
 class Game {
-public:
+  public:
     explicit Game(Machine& machine) : m(machine) {}
 
     // Runs the program: start-up, then games until Esc. Returns normally when a player leaves.
@@ -104,9 +104,9 @@ public:
     std::vector<uint8_t> stripBuffer;
 
     // ---- board and move state ----
-    int board[9][9] = {};           // board[col][row]; column 8 and row 8 are never used
-    int squareShade[8][8] = {};     // [col][row]: 0 dark, 1 light
-    int startPosition[8][8] = {};   // [col][row]
+    int board[9][9] = {};                      // board[col][row]; column 8 and row 8 are never used
+    int squareShade[8][8] = {};                // [col][row]: 0 dark, 1 light
+    int startPosition[8][8] = {};              // [col][row]
     std::array<std::string, 14> pictureNames;  // items 1..12 of the data file, at 2..13
     int cursorCol = 0, cursorRow = 0, fromCol = 0, fromRow = 0;
     int heldPiece = 0;
@@ -140,6 +140,19 @@ public:
     void loadPictureInto(const std::string& name, std::vector<uint8_t>& buffer);
     // The title-line refresh that drawTitleBar and eventWait share.
     void refreshTitle();
+    // The picture a square shows: the base name of its code, then for a piece the shade digit of
+    // its square. No side effects (the event wait draws with it).
+    std::string squarePictureName(int col, int row) const;
+    // Puts a loaded square picture at the corner of square (col, row).
+    void putSquare(const std::vector<uint8_t>& buffer, int col, int row);
+
+    // ---- rules helpers ----
+    // Reads one key without waiting ("" when none is waiting) with the letters A to Z
+    // lower-cased and every other character kept (eventWait and castlePrompt).
+    std::string readKeyLowerCased();
 };
+
+// The base name of a board code's picture, or nullptr for a code outside 0..13.
+const char* pictureBaseName(int code);
 
 }  // namespace gx

@@ -1,0 +1,18 @@
+# Installs the Debian packages the build and the tests need, when any is missing.
+# Sourced by ./play and ./test; takes the list of packages to make sure of.
+gx_ensure_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev)
+GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
+                  xvfb xdotool x11-utils imagemagick sox xauth)

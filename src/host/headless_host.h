@@ -1,0 +1,62 @@
+// The program without a window: input from a script, a virtual clock, frames written as PNG
+// files, the slide-in unpaced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devices/clock.h"
+#include "devices/fm_ports.h"
+#include "devices/keyboard.h"
+#include "devices/mouse_driver.h"
+#include "devices/pacer.h"
+#include "display/screen.h"
+#include "host/script.h"
+
+namespace gx {
+
+class HeadlessHost : public Pacer {
+  public:
+    static constexpr int kPollMs = 10;
+
+    HeadlessHost(std::vector<ScriptCommand> script, int gap, Screen& screen, Keyboard& keyboard,
+                 MouseDriver& mouse, VirtualClock& clock, FmPorts& fm);
+
+    // Each poll advances the clock by 10 ms and carries out the commands that are due. When the
+    // script has run out, the program is asked to end.
+    void poll() override;
+    void animationFrame() override {}
+
+    // Asks the program to end at its next poll (a signal).
+    static void requestQuit();
+
+    int64_t polls() const { return polls_; }
+    // The virtual time passed since the start, in nanoseconds.
+    uint64_t elapsedNs() const { return static_cast<uint64_t>(polls_) * kPollMs * 1000000ULL; }
+
+  private:
+    void execute(const ScriptCommand& c);
+
+    // The commands that act, each with the polls that pass before it; `gap` and `wait` are
+    // folded into these counts.
+    struct Timed {
+        int delay;
+        ScriptCommand command;
+    };
+    std::vector<Timed> timed_;
+    int endDelay_ = 0;  // polls after the last command before the program is asked to end
+    size_t next_ = 0;
+    int delay_ = 0;
+    int64_t polls_ = 0;
+    int mouseX_ = 320, mouseY_ = 100, buttons_ = 0;
+    Screen& screen_;
+    Keyboard& keyboard_;
+    MouseDriver& mouse_;
+    VirtualClock& clock_;
+    FmPorts& fm_;
+};
+
+// Writes the screen as a 320x200 PNG, palette applied. Returns false with a message on failure.
+bool writeScreenshot(const Screen& screen, const std::string& path, std::string* error);
+
+}  // namespace gx

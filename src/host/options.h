@@ -1,0 +1,30 @@
+// The command line. The game itself reads no arguments; these are the host's.
+#pragma once
+
+#include <string>
+
+#include "host/window_host.h"
+
+namespace gx {
+
+struct Options {
+    std::string dataDir;
+    WindowSettings window;
+    bool headless = false;
+    std::string script;
+    std::string shot;
+    int gap = 20;
+    int clockMs = 12 * 3600 * 1000;
+    bool noMouse = false;
+    std::string audioFile;
+    std::string record;
+};
+
+enum class ParseOutcome { Run, Help, Version, UsageError };
+
+// Parses argv into *options. On a usage error *message names the option or value at fault.
+ParseOutcome parseOptions(int argc, char** argv, Options* options, std::string* message);
+
+extern const char* const kUsage;
+
+}  // namespace gx

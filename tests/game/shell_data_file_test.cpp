@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "support/test_machine.h"
+
+namespace gx {
+namespace {
+
+using test::TempDir;
+using test::TestMachine;
+
+std::string failureOf(Game& g) {
+    try {
+        g.loadGameData();
+    } catch (const FatalError& e) {
+        return std::string(e.text()) + " " + e.file();
+    }
+    return "none";
+}
+
+TEST(GameDataFile, FillsShadesStartPositionAndNames) {
+    TempDir dir;
+    dir.write("chessdat.dat", test::dataFileText());
+    TestMachine tm;
+    Game g(tm.machine);
+    g.loadGameData();
+    EXPECT_EQ(g.pictureNames[2], "pawn2");
+    EXPECT_EQ(g.pictureNames[13], "queen1");
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            ASSERT_EQ(g.squareShade[c][r], test::startShade(c, r)) << c << "," << r;
+            ASSERT_EQ(g.startPosition[c][r], test::startCode(c, r)) << c << "," << r;
+            ASSERT_EQ(g.board[c][r], 0) << "the first number of each pair goes to the board";
+        }
+}
+
+TEST(GameDataFile, LayoutOnOneLineOrWithLineFeedsReadsTheSame) {
+    std::string oneLine = test::dataFileText(), lineFeeds = oneLine;
+    for (size_t p; (p = oneLine.find("\r\n")) != std::string::npos;) oneLine.replace(p, 2, ",");
+    for (size_t p; (p = lineFeeds.find("\r\n")) != std::string::npos;)
+        lineFeeds.replace(p, 2, "\n");
+    for (const std::string& text : {oneLine, lineFeeds}) {
+        TempDir dir;
+        dir.write("chessdat.dat", text);
+        TestMachine tm;
+        Game g(tm.machine);
+        g.loadGameData();
+        EXPECT_EQ(g.startPosition[4][7], kKing1);
+        EXPECT_EQ(g.squareShade[7][7], 1);
+        EXPECT_EQ(g.startPosition[3][0], kQueen2);
+    }
+}
+
+TEST(GameDataFile, MissingOrShortFilesEndTheProgram) {
+    struct Case {
+        int items;  // -1: no file at all
+        std::string want;
+    } cases[] = {
+        {-1, "Datei nicht gefunden chessdat.dat"},    {0, "Eingabe nach Dateiende chessdat.dat"},
+        {1, "Eingabe nach Dateiende chessdat.dat"},   {100, "Eingabe nach Dateiende chessdat.dat"},
+        {203, "Eingabe nach Dateiende chessdat.dat"}, {204, "none"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.items >= 0) dir.write("chessdat.dat", test::dataFileText(c.items));
+        TestMachine tm;
+        Game g(tm.machine);
+        EXPECT_EQ(failureOf(g), c.want) << c.items << " items";
+    }
+}
+
+TEST(GameDataFile, LettersWhereNumbersStandReadAsZero) {
+    std::string text = test::dataFileText();
+    // Item 13 (the first shade) and item 78 (the start code of square 0,0).
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) at = text.find("\r\n", at) + 2;
+    text.replace(at, 1, "x");
+    TempDir dir;
+    dir.write("chessdat.dat", text + "and anything after the last item\r\n");
+    TestMachine tm;
+    Game g(tm.machine);
+    g.loadGameData();
+    EXPECT_EQ(g.squareShade[0][0], 0);
+    EXPECT_EQ(g.squareShade[1][0], 0);
+    EXPECT_EQ(g.startPosition[7][7], kRook1);
+}
+
+}  // namespace
+}  // namespace gx

@@ -1,6 +1,7 @@
 // Gambolix: options, a host (window or headless), the machine, the game.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,8 @@ using namespace gx;
 
 namespace {
 
+constexpr int kWavSampleRate = 44100;
+
 void onSignal(int) {
     HeadlessHost::requestQuit();
 }
@@ -35,6 +38,7 @@ int runProgram(const Options& o) {
     SystemClock systemClock;
 
     std::unique_ptr<HeadlessHost> headless;
+    std::unique_ptr<WavRecorder> recorder;
     std::unique_ptr<WindowHost> window;
     Pacer* pacer = nullptr;
     if (o.headless) {
@@ -55,6 +59,15 @@ int runProgram(const Options& o) {
         headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, keyboard, mouse,
                                                   virtualClock, fm);
         pacer = headless.get();
+        if (!o.audioFile.empty()) {
+            try {
+                recorder = std::make_unique<WavRecorder>(fm, kWavSampleRate, o.audioFile);
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << '\n';
+                return 1;
+            }
+            headless->setRecorder(recorder.get());
+        }
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     } else {
@@ -89,6 +102,17 @@ int runProgram(const Options& o) {
         else
             std::cout << s.message << std::endl;
         status = s.status;
+    }
+    if (recorder) {
+        // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
+        // file goes on until the last note has sounded out.
+        recorder->renderUntil(std::max(headless->elapsedNs(), fm.busTimeNs()) + 300'000'000);
+        try {
+            recorder->finish();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            if (status == 0) status = 1;
+        }
     }
     if (headless && !o.shot.empty()) {
         std::string error;

@@ -42,6 +42,7 @@ void HeadlessHost::poll() {
     ++polls_;
     clock_.advanceMs(kPollMs);
     fm_.advanceTo(elapsedNs());
+    if (recorder_) recorder_->renderUntil(elapsedNs());
     if (delay_ > 0) --delay_;
     while (delay_ == 0) {
         if (next_ == timed_.size()) throw QuitRequest{0};

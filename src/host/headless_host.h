@@ -10,6 +10,7 @@
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/pacer.h"
+#include "devices/wav_file.h"
 #include "display/screen.h"
 #include "host/script.h"
 
@@ -26,6 +27,9 @@ class HeadlessHost : public Pacer {
     // script has run out, the program is asked to end.
     void poll() override;
     void animationFrame() override {}
+
+    // With a recorder, the sound is rendered as far as the virtual time at every poll.
+    void setRecorder(WavRecorder* recorder) { recorder_ = recorder; }
 
     // Asks the program to end at its next poll (a signal).
     static void requestQuit();
@@ -54,6 +58,7 @@ class HeadlessHost : public Pacer {
     MouseDriver& mouse_;
     VirtualClock& clock_;
     FmPorts& fm_;
+    WavRecorder* recorder_ = nullptr;
 };
 
 // Writes the screen as a 320x200 PNG, palette applied. Returns false with a message on failure.

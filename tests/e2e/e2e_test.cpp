@@ -1,0 +1,184 @@
+// Plays each script of scripts/ through the whole program and checks what it says it expects.
+//
+// Expectations are comment lines of the script:
+//   #> exit N                      the exit status
+//   #> stdout TEXT / #> stderr TEXT  a line the program printed
+//   #> board SHOT                  then eight lines "#| ........": the board that SHOT shows,
+//                                  row 0 first; K Q R B N P side 1, k q r b n p side 2, '.' empty
+//   #> text SHOT ROW COL COLOUR TEXT   the text grid cells of SHOT, TEXT to the end of the line
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "display/font.h"
+#include "display/picture_file.h"
+#include "display/png_image.h"
+#include "support/test_machine.h"
+
+namespace gx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Outcome runGame(const fs::path& dir, const fs::path& script) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" GX_GAME "' --headless --script '" +
+                            script.string() + "' >out.txt 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+int codeForLetter(char ch, int shade) {
+    switch (ch) {
+        case 'P':
+            return kPawn1;
+        case 'N':
+            return kKnight1;
+        case 'B':
+            return kBishop1;
+        case 'R':
+            return kRook1;
+        case 'K':
+            return kKing1;
+        case 'Q':
+            return kQueen1;
+        case 'p':
+            return kPawn2;
+        case 'n':
+            return kKnight2;
+        case 'b':
+            return kBishop2;
+        case 'r':
+            return kRook2;
+        case 'k':
+            return kKing2;
+        case 'q':
+            return kQueen2;
+        default:
+            return shade;
+    }
+}
+
+class Script : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Script, PlaysAsExpected) {
+    const fs::path script = fs::path(GX_SCRIPTS_DIR) / GetParam();
+    test::TempDir dir;
+    fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
+    const Outcome got = runGame(dir.path(), script);
+    EXPECT_EQ(got.err.find("runtime error"), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.find("Sanitizer"), std::string::npos) << got.err;
+
+    // The shades and the palette the game works with, from the same data folder.
+    test::TestMachine tm;
+    Game g(tm.machine);
+    g.loadGameData();
+    tm.screen.setMode();
+    g.setUpPalette();
+    const auto& palette = tm.screen.palette();
+
+    std::ifstream in(script);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    bool sawExit = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("#> ", 0) != 0) continue;
+        std::istringstream words(lines[i].substr(3));
+        std::string what;
+        words >> what;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        SCOPED_TRACE(GetParam() + ":" + std::to_string(i + 1) + " " + lines[i]);
+        if (what == "exit") {
+            sawExit = true;
+            EXPECT_EQ(got.status, std::stoi(rest)) << got.err;
+        } else if (what == "stdout" || what == "stderr") {
+            const std::string& text = what == "stdout" ? got.out : got.err;
+            EXPECT_NE(text.find(rest + "\n"), std::string::npos) << text;
+        } else if (what == "board" || what == "text") {
+            std::istringstream args(rest);
+            std::string shotName;
+            args >> shotName;
+            std::string error;
+            const auto shot = readPng((dir.path() / shotName).string(), &error);
+            ASSERT_TRUE(shot) << error;
+            ASSERT_EQ(shot->width, 320);
+            auto rgbAt = [&](int x, int y) {
+                const uint8_t* p = &shot->rgb[3 * (y * 320 + x)];
+                return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+            };
+            auto rgbOf = [&](uint8_t index) {
+                const Rgb6 c = palette[index];
+                return std::array<uint8_t, 3>{to8bit(c.r), to8bit(c.g), to8bit(c.b)};
+            };
+            if (what == "board") {
+                for (int r = 0; r < 8; ++r) {
+                    const std::string& row = lines.at(i + 1 + r);
+                    ASSERT_EQ(row.rfind("#| ", 0), 0u) << "eight board lines follow";
+                    for (int c = 0; c < 8; ++c) {
+                        g.board[c][r] = codeForLetter(row.at(3 + c), g.squareShade[c][r]);
+                        std::vector<uint8_t> picture;
+                        loadPictureFiles(tm.files, g.squarePictureName(c, r), picture, "e2e");
+                        const int w = (picture[0] | picture[1] << 8) / 8;
+                        for (int y = 0; y < 20; ++y)
+                            for (int x = 0; x < 20; ++x)
+                                ASSERT_EQ(rgbAt(131 + 20 * c + x, 20 + 20 * r + y),
+                                          rgbOf(picture[4 + y * w + x]))
+                                    << "square " << c << "," << r << " should show "
+                                    << g.squarePictureName(c, r);
+                    }
+                }
+            } else {
+                int row = 0, col = 0, colour = 0;
+                args >> row >> col >> colour;
+                std::string text;
+                std::getline(args.ignore(1), text);
+                text = text.substr(text.find('"') + 1);
+                text = text.substr(0, text.rfind('"'));
+                for (size_t k = 0; k < text.size(); ++k) {
+                    const Glyph& glyph = glyphFor(static_cast<unsigned char>(text[k]));
+                    for (int dy = 0; dy < 8; ++dy)
+                        for (int dx = 0; dx < 8; ++dx) {
+                            const bool on = glyph[dy] & (0x80 >> dx);
+                            ASSERT_EQ(
+                                rgbAt(8 * (col - 1 + static_cast<int>(k)) + dx, 8 * (row - 1) + dy),
+                                on ? rgbOf(static_cast<uint8_t>(colour)) : rgbOf(0))
+                                << "character " << k << " of \"" << text << "\"";
+                        }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(sawExit) << "every script says how it ends";
+}
+
+std::vector<std::string> scripts() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(GX_SCRIPTS_DIR))
+        if (e.path().extension() == ".script") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, Script, ::testing::ValuesIn(scripts()), [](const auto& info) {
+    std::string n = info.param.substr(0, info.param.find('.'));
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+}  // namespace
+}  // namespace gx

@@ -12,7 +12,7 @@
 namespace gx {
 
 class Gateway {
-public:
+  public:
     explicit Gateway(InterruptService& service) : service_(service) {}
 
     // Decodes the mouse thunk's table into mouseCode (57 bytes).
@@ -28,7 +28,7 @@ public:
     const std::string& mouseCode() const { return mouseCode_; }
     const std::array<uint8_t, 100>& gatewayCode() const { return gatewayCode_; }
 
-private:
+  private:
     InterruptService& service_;
     std::string mouseCode_;
     std::array<uint8_t, 100> gatewayCode_{};

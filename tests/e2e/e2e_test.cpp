@@ -6,14 +6,17 @@
 //   #> board SHOT                  then eight lines "#| ........": the board that SHOT shows,
 //                                  row 0 first; K Q R B N P side 1, k q r b n p side 2, '.' empty
 //   #> text SHOT ROW COL COLOUR TEXT   the text grid cells of SHOT, TEXT to the end of the line
+//   #> args OPTIONS                more options for the program
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "devices/wav_file.h"
 #include "display/font.h"
 #include "display/picture_file.h"
 #include "display/png_image.h"
@@ -34,9 +37,9 @@ std::string slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-Outcome runGame(const fs::path& dir, const fs::path& script) {
+Outcome runGame(const fs::path& dir, const fs::path& script, const std::string& args = {}) {
     const std::string cmd = "cd '" + dir.string() + "' && '" GX_GAME "' --headless --script '" +
-                            script.string() + "' >out.txt 2>err.txt";
+                            script.string() + "' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
 }
@@ -78,7 +81,13 @@ TEST_P(Script, PlaysAsExpected) {
     const fs::path script = fs::path(GX_SCRIPTS_DIR) / GetParam();
     test::TempDir dir;
     fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
-    const Outcome got = runGame(dir.path(), script);
+    std::string args;
+    {
+        std::ifstream in(script);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("#> args ", 0) == 0) args += l.substr(8) + " ";
+    }
+    const Outcome got = runGame(dir.path(), script, args);
     EXPECT_EQ(got.err.find("runtime error"), std::string::npos) << got.err;
     EXPECT_EQ(got.err.find("Sanitizer"), std::string::npos) << got.err;
 
@@ -102,12 +111,17 @@ TEST_P(Script, PlaysAsExpected) {
         std::string rest;
         std::getline(words >> std::ws, rest);
         SCOPED_TRACE(GetParam() + ":" + std::to_string(i + 1) + " " + lines[i]);
-        if (what == "exit") {
+        if (what == "args") {
+            continue;
+        } else if (what == "exit") {
             sawExit = true;
             EXPECT_EQ(got.status, std::stoi(rest)) << got.err;
         } else if (what == "stdout" || what == "stderr") {
             const std::string& text = what == "stdout" ? got.out : got.err;
-            EXPECT_NE(text.find(rest + "\n"), std::string::npos) << text;
+            if (rest.rfind("first ", 0) == 0)
+                EXPECT_EQ(text.rfind(rest.substr(6) + "\n", 0), 0u) << text;
+            else
+                EXPECT_NE(text.find(rest + "\n"), std::string::npos) << text;
         } else if (what == "board" || what == "text") {
             std::istringstream args(rest);
             std::string shotName;
@@ -163,6 +177,40 @@ TEST_P(Script, PlaysAsExpected) {
         }
     }
     EXPECT_TRUE(sawExit) << "every script says how it ends";
+}
+
+// A refused move's sweep, recorded headless: sound while it plays, a rising pitch, then silence.
+TEST(Sound, ARefusalSoundsARisingToneThenSilence) {
+    test::TempDir dir;
+    fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
+    const fs::path script = dir.path() / "refuse.script";
+    // Rook a1 to a3, blocked by its own pawn, then a long quiet wait.
+    std::ofstream(script) << "move 282 170\nclick left\nmove 282 130\nclick right\nwait 200\n";
+    const Outcome got = runGame(dir.path(), script, "--audio tone.wav");
+    ASSERT_EQ(got.status, 0) << got.err;
+    const WavSound wav = readWav((dir.path() / "tone.wav").string());
+    const size_t rate = static_cast<size_t>(wav.sampleRate);
+    auto rms = [&](size_t from, size_t n) {
+        double sum = 0;
+        for (size_t i = from; i < from + n && i < wav.samples.size(); ++i)
+            sum += double(wav.samples[i]) * wav.samples[i];
+        return std::sqrt(sum / double(n));
+    };
+    auto crossings = [&](size_t from, size_t n) {
+        int count = 0;
+        for (size_t i = from + 1; i < from + n && i < wav.samples.size(); ++i)
+            count += (wav.samples[i - 1] < 0) != (wav.samples[i] < 0);
+        return count;
+    };
+    // Find where the sweep starts: the first loud 10 ms.
+    size_t start = 0;
+    while (start + rate / 100 < wav.samples.size() && rms(start, rate / 100) < 300)
+        start += rate / 100;
+    ASSERT_LT(start + rate, wav.samples.size()) << "no sound at all";
+    const size_t tenth = rate / 10;
+    EXPECT_GT(rms(start, 3 * tenth), 1000) << "the sweep sounds";
+    EXPECT_LT(crossings(start, tenth), crossings(start + 2 * tenth, tenth)) << "its pitch rises";
+    EXPECT_LT(rms(start + 6 * tenth, 3 * tenth), 50) << "silence after it";
 }
 
 std::vector<std::string> scripts() {

@@ -14,14 +14,14 @@
 namespace gx {
 
 struct WindowSettings {
-    int scale = 0;           // 0: the largest whole multiple that fits the desktop comfortably
-    bool aspect = true;      // stretch to 4:3 as on a monitor of the day; false: square pixels
+    int scale = 0;       // 0: the largest whole multiple that fits the desktop comfortably
+    bool aspect = true;  // stretch to 4:3 as on a monitor of the day; false: square pixels
     bool fullscreen = false;
     bool mute = false;
 };
 
 class WindowHost : public Pacer {
-public:
+  public:
     // Throws std::runtime_error with a one-line message when no window can be opened.
     WindowHost(const WindowSettings& settings, Screen& screen, Keyboard& keyboard,
                MouseDriver& mouse, FmPorts& fm);
@@ -33,7 +33,7 @@ public:
     // closed: used for the fatal error report.
     void waitForKeyOrClose();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

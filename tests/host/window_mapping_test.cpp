@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,73 @@ TEST(WindowFit, PointMapsToThePicturePixelShownThere) {
                      << c.window.w << "x" << c.window.h << (c.aspect ? " 4:3" : " square") << " at "
                      << c.x << "," << c.y);
         EXPECT_EQ(pictureSpotAt(c.x, c.y, fitPicture(c.window, c.aspect)), c.expected);
+    }
+}
+
+TEST(WindowFit, ScalingShowsEveryPixelWhereThePointerFindsIt) {
+    // The frame is scaled with the same sampling as the pointer is mapped with, so that the
+    // pointer's tip lands on the pixel the player sees under it; nearest-neighbour upscaling
+    // drops no picture row or column.
+    const struct {
+        Size window;
+        bool aspect;
+    } cases[] = {{{960, 720}, true}, {{1366, 768}, true}, {{333, 251}, true}, {{640, 480}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.window.w << "x" << c.window.h);
+        const Rect r = fitPicture(c.window, c.aspect);
+        const std::vector<int> cols = sampleMap(r.w, Screen::kWidth);
+        const std::vector<int> rows = sampleMap(r.h, Screen::kHeight);
+        for (int x = 0; x < r.w; ++x) ASSERT_EQ(pictureSpotAt(r.x + x, r.y, r).x, cols[x]) << x;
+        for (int y = 0; y < r.h; ++y) ASSERT_EQ(pictureSpotAt(r.x, r.y + y, r).y, rows[y]) << y;
+        EXPECT_TRUE(std::is_sorted(cols.begin(), cols.end()));
+        EXPECT_EQ(std::set<int>(cols.begin(), cols.end()).size(), size_t{Screen::kWidth});
+        EXPECT_EQ(std::set<int>(rows.begin(), rows.end()).size(), size_t{Screen::kHeight});
+    }
+}
+
+TEST(WindowFit, WindowSpanCoversExactlyTheWindowPixelsShowingARange) {
+    const std::vector<int> rows = sampleMap(720, Screen::kHeight);  // 3.6 window rows a pixel
+    EXPECT_EQ(windowSpan(rows, 0, 0), (Span{0, 3}));
+    EXPECT_EQ(windowSpan(rows, 1, 1), (Span{4, 6}));
+    EXPECT_EQ(windowSpan(rows, 199, 199), (Span{716, 719}));
+    EXPECT_EQ(windowSpan(rows, 0, 199), (Span{0, 719}));
+    for (const auto& [first, last] : {std::pair{17, 17}, {50, 61}, {120, 198}}) {
+        const Span s = windowSpan(rows, first, last);
+        EXPECT_EQ(rows[s.first], first);
+        EXPECT_EQ(rows[s.last], last);
+        EXPECT_LT(rows[s.first - 1], first);
+        EXPECT_GT(rows[s.last + 1], last);
+    }
+    // Shrunk below its size some pixels are not shown at all.
+    const std::vector<int> small = sampleMap(100, Screen::kWidth);
+    const Span none = windowSpan(small, 0, 0);
+    EXPECT_GT(none.first, none.last);
+}
+
+TEST(WindowFrames, ChangedBandsCoverEveryDifferenceRunByRun) {
+    using Frame = std::vector<uint32_t>;
+    auto with = [](std::initializer_list<std::pair<int, int>> pixels) {
+        Frame f(Screen::kWidth * Screen::kHeight, 7);
+        for (auto [x, y] : pixels) f[y * Screen::kWidth + x] = 9;
+        return f;
+    };
+    const Frame plain = with({});
+    struct Case {
+        const char* what;
+        Frame after;
+        std::vector<Rect> bands;
+    };
+    const Case cases[] = {
+        {"none", plain, {}},
+        {"one pixel", with({{5, 7}}), {{5, 7, 1, 1}}},
+        {"adjacent rows", with({{10, 20}, {30, 21}}), {{10, 20, 21, 2}}},
+        {"far corners", with({{0, 0}, {319, 199}}), {{0, 0, 1, 1}, {319, 199, 1, 1}}},
+        {"gap of a row", with({{4, 50}, {4, 52}}), {{4, 50, 1, 1}, {4, 52, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(changedBands(plain.data(), c.after.data()), c.bands);
+        EXPECT_EQ(changedBands(c.after.data(), plain.data()), c.bands);
     }
 }
 

@@ -1,0 +1,214 @@
+#include "host/window_policy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "devices/keyboard.h"
+#include "display/screen.h"
+#include "host/key_names.h"
+
+namespace gx {
+
+Size pictureUnits(bool aspect) {
+    return {Screen::kWidth, aspect ? 240 : Screen::kHeight};
+}
+
+Size windowSizeForScale(int scale, bool aspect) {
+    const Size u = pictureUnits(aspect);
+    return {u.w * scale, u.h * scale};
+}
+
+int chooseScale(Size desktop, bool aspect) {
+    if (desktop.w <= 0 || desktop.h <= 0) return 2;
+    const Size u = pictureUnits(aspect);
+    // n * u.w <= 0.85 * desktop.w, in whole numbers.
+    const int byWidth = desktop.w * 85 / (100 * u.w);
+    const int byHeight = desktop.h * 85 / (100 * u.h);
+    return std::max(1, std::min(byWidth, byHeight));
+}
+
+Rect fitPicture(Size window, bool aspect) {
+    const Size u = pictureUnits(aspect);
+    if (window.w <= 0 || window.h <= 0) return {0, 0, 0, 0};
+    Rect r;
+    if (static_cast<long>(window.w) * u.h <= static_cast<long>(window.h) * u.w) {
+        // Narrower than the picture: full width, bars above and below.
+        r.w = window.w;
+        r.h = static_cast<int>((static_cast<long>(window.w) * u.h + u.w / 2) / u.w);
+    } else {
+        r.h = window.h;
+        r.w = static_cast<int>((static_cast<long>(window.h) * u.w + u.h / 2) / u.h);
+    }
+    r.w = std::min(r.w, window.w);
+    r.h = std::min(r.h, window.h);
+    r.x = (window.w - r.w) / 2;
+    r.y = (window.h - r.h) / 2;
+    return r;
+}
+
+namespace {
+
+// The source pixel whose area holds the centre of window pixel `at`, as nearest-neighbour
+// scaling samples it; clamped to 0..n-1.
+int sampledPixel(int at, int start, int length, int n) {
+    if (length <= 0) return 0;
+    const long rel = static_cast<long>(at) - start;
+    if (rel < 0) return 0;
+    const long p = (2 * rel + 1) * n / (2L * length);
+    return static_cast<int>(std::min<long>(p, n - 1));
+}
+
+}  // namespace
+
+std::vector<int> sampleMap(int length, int n) {
+    std::vector<int> map(static_cast<size_t>(std::max(length, 0)));
+    for (int i = 0; i < length; ++i) map[i] = sampledPixel(i, 0, length, n);
+    return map;
+}
+
+Span windowSpan(const std::vector<int>& map, int first, int last) {
+    const auto lo = std::lower_bound(map.begin(), map.end(), first);
+    const auto hi = std::upper_bound(map.begin(), map.end(), last);
+    return {static_cast<int>(lo - map.begin()), static_cast<int>(hi - map.begin()) - 1};
+}
+
+std::vector<Rect> changedBands(const uint32_t* before, const uint32_t* after) {
+    std::vector<Rect> bands;
+    bool open = false;
+    int x0 = 0, x1 = 0, y0 = 0;
+    for (int y = 0; y <= Screen::kHeight; ++y) {
+        int first = -1, last = -1;
+        if (y < Screen::kHeight) {
+            const uint32_t* b = before + y * Screen::kWidth;
+            const uint32_t* a = after + y * Screen::kWidth;
+            const bool same = std::memcmp(a, b, Screen::kWidth * sizeof(uint32_t)) == 0;
+            for (int x = 0; x < Screen::kWidth && !same; ++x) {
+                if (a[x] == b[x]) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            if (!open) {
+                open = true;
+                y0 = y;
+                x0 = first;
+                x1 = last;
+            } else {
+                x0 = std::min(x0, first);
+                x1 = std::max(x1, last);
+            }
+        } else if (open) {
+            bands.push_back({x0, y0, x1 - x0 + 1, y - y0});
+            open = false;
+        }
+    }
+    return bands;
+}
+
+PixelSpot pictureSpotAt(int x, int y, const Rect& picture) {
+    return {sampledPixel(x, picture.x, picture.w, Screen::kWidth),
+            sampledPixel(y, picture.y, picture.h, Screen::kHeight)};
+}
+
+bool isModifierKey(int usage) {
+    return (usage >= hid::kLeftCtrl && usage <= hid::kRightGui) || usage == hid::kCapsLock ||
+           usage == hid::kNumLock || usage == hid::kScrollLock || usage == hid::kAltGr;
+}
+
+namespace {
+
+// The text a key gives by itself, "" for keys whose character comes through text input or that
+// give nothing.
+std::string ownText(int usage) {
+    switch (usage) {
+        case hid::kReturn:
+        case hid::kKeypadEnter:
+            return "\r";
+        case hid::kEscape:
+            return "\x1b";
+        case hid::kBackspace:
+            return "\b";
+        case hid::kTab:
+            return "\t";
+        case hid::kUp:
+            return scanKey(scan::kUp);
+        case hid::kDown:
+            return scanKey(scan::kDown);
+        case hid::kLeft:
+            return scanKey(scan::kLeft);
+        case hid::kRight:
+            return scanKey(scan::kRight);
+        case hid::kHome:
+            return scanKey(scan::kHome);
+        case hid::kEnd:
+            return scanKey(scan::kEnd);
+        case hid::kPageUp:
+            return scanKey(scan::kPgUp);
+        case hid::kPageDown:
+            return scanKey(scan::kPgDn);
+        case hid::kInsert:
+            return scanKey(scan::kIns);
+        case hid::kDelete:
+            return scanKey(scan::kDel);
+        case hid::kF11:
+            return scanKey(scan::kF11);
+        case hid::kF12:
+            return scanKey(scan::kF12);
+        case hid::kKeypad0:
+            return "0";
+        default:
+            break;
+    }
+    if (usage >= hid::kF1 && usage <= hid::kF10) return scanKey(scan::kF1 + (usage - hid::kF1));
+    if (usage >= hid::kKeypad1 && usage <= hid::kKeypad9)
+        return std::string(1, static_cast<char>('1' + (usage - hid::kKeypad1)));
+    return {};
+}
+
+bool printable(const std::string& text) {
+    return !text.empty() && static_cast<unsigned char>(text[0]) >= ' ';
+}
+
+}  // namespace
+
+KeyTranslator::Press KeyTranslator::keyDown(int usage, bool alt) {
+    Press press;
+    echo_.clear();
+    if (alt && (usage == hid::kReturn || usage == hid::kKeypadEnter)) {
+        press.host = HostKey::ToggleFullscreen;
+        return press;
+    }
+    // F12 still reaches the program as its scan key; the screenshot key is to be taken here.
+    std::string text = ownText(usage);
+    if (text.empty()) return press;
+    if (printable(text)) echo_ = text;
+    press.keys.push_back(std::move(text));
+    return press;
+}
+
+std::vector<std::string> KeyTranslator::textInput(std::string_view utf8) {
+    std::vector<std::string> keys;
+    if (!echo_.empty() && utf8 == echo_) {
+        echo_.clear();
+        return keys;
+    }
+    echo_.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t len = 1;
+        if (lead >= 0xF0)
+            len = 4;
+        else if (lead >= 0xE0)
+            len = 3;
+        else if (lead >= 0xC0)
+            len = 2;
+        len = std::min(len, utf8.size() - i);
+        if (lead >= ' ' && lead != 0x7F) keys.emplace_back(utf8.substr(i, len));
+        i += len;
+    }
+    return keys;
+}
+
+}  // namespace gx

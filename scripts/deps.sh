@@ -15,4 +15,5 @@ gx_ensure_packages() {
 
 GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev)
 GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
-                  xvfb xdotool x11-utils imagemagick sox xauth)
+                  xvfb xdotool x11-utils imagemagick sox xauth man-db
+                  desktop-file-utils hyperfine time)

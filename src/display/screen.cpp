@@ -1,6 +1,7 @@
 #include "display/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "devices/errors.h"
@@ -12,6 +13,18 @@ namespace {
 void illegalCall(const char* routine) {
     throw FatalError(kIllegalFunctionCall, "", routine);
 }
+
+// For every glyph row, its eight pixels as bytes of 0xFF (set) or 0, leftmost first, held as
+// one word so that a row is stored with a single write.
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, 8> row{};
+        for (int dx = 0; dx < 8; ++dx) row[dx] = (bits & (0x80 >> dx)) ? 0xFF : 0;
+        masks[bits] = std::bit_cast<uint64_t>(row);
+    }
+    return masks;
+}();
 
 uint16_t readLe16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -64,9 +77,11 @@ void Screen::print(std::string_view utf8, bool lineEnd) {
 void Screen::drawGlyph(char32_t c) {
     const Glyph& g = glyphFor(c);
     const int x0 = 8 * (col_ - 1), y0 = 8 * (row_ - 1);
+    // Each glyph row becomes eight bytes at once: its mask picks the text colour or 0.
+    const uint64_t colour = 0x0101010101010101ULL * textColour_;
     for (int dy = 0; dy < 8; ++dy) {
-        uint8_t* line = &pixels_[(y0 + dy) * kWidth + x0];
-        for (int dx = 0; dx < 8; ++dx) line[dx] = (g[dy] & (0x80 >> dx)) ? textColour_ : 0;
+        const uint64_t row = kRowMasks[g[dy]] & colour;
+        std::memcpy(&pixels_[(y0 + dy) * kWidth + x0], &row, 8);
     }
     ++changes_;
     // Past the last column the text goes on at the start of the next row.
@@ -89,7 +104,7 @@ size_t Screen::getImage(int x1, int y1, int x2, int y2, std::span<uint8_t> buf) 
     buf[2] = static_cast<uint8_t>(h & 0xFF);
     buf[3] = static_cast<uint8_t>(h >> 8);
     for (size_t r = 0; r < h; ++r)
-        std::memcpy(&buf[4 + r * w], &pixels_[(y1 + r) * kWidth + x1], w);
+        std::memmove(&buf[4 + r * w], &pixels_[(y1 + r) * kWidth + x1], w);
     return size;
 }
 

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Builds the release preset and measures Gambolix's speed and memory:
+#   1. the benchmark program: each hot routine beside its floor, with the ratio;
+#   2. whole-process timings, headless: start-up alone (exec to exit with an empty script, which
+#      ends at the first poll, when the first frame with the board in place is drawn), a scripted
+#      game of 100 moves, and exec with no game at all (--version: the loading of the libraries);
+#   3. the peak resident memory of the headless program.
+# Prints Markdown tables; the raw figures stay in BUILD/bench-results/.
+#
+# Usage: scripts/bench.sh [--build DIR] [--quick]
+#   --build DIR  configure DIR like the release preset instead of build/release
+#   --quick      fewer repetitions (a first look; the figures are noisier)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=""
+quick=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift 2 ;;
+        --quick) quick=1; shift ;;
+        *) echo "usage: scripts/bench.sh [--build DIR] [--quick]" >&2; exit 2 ;;
+    esac
+done
+
+source scripts/deps.sh
+gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" libbenchmark-dev jq time hyperfine
+
+if [ -z "$build" ]; then
+    build=build/release
+    cmake --preset release >/dev/null
+else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGX_BENCHMARKS=ON >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target gambolix gambolix-data gambolix-bench >/dev/null
+build=$(cd "$build" && pwd)
+game=$build/gambolix
+data=$build/data
+out=$build/bench-results
+mkdir -p "$out"
+
+if [ $quick -eq 1 ]; then
+    reps=3 min_time=0.05 runs=10
+else
+    reps=10 min_time=0.2 runs=20
+fi
+
+# ---- 1. the benchmark program ----
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "== Benchmarks ($reps repetitions each, interleaved)"
+"$build/bench/gambolix-bench" --data "$data" \
+    --benchmark_repetitions=$reps --benchmark_min_time=$min_time \
+    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+    --benchmark_out="$out/bench.json" --benchmark_out_format=json >"$out/bench.txt" 2>&1 ||
+    { cat "$out/bench.txt"; exit 1; }
+sed -n '/^Median real time/,$p' "$out/bench.txt"
+
+# ---- 2. whole-process timings ----
+# The game: 100 moves of the four knights out and back, each a left click on the piece and a right
+# click on its target (judged, accepted, the board redrawn). Two polls between commands: with one,
+# a click's press and release can fall between two reads of the mouse.
+empty=$out/empty.script
+moves=$out/game100.script
+: >"$empty"
+{
+    echo "# 100 moves: the knights out and back again, 12 times and a half."
+    echo "gap 2"
+    knights=("6 7 5 5" "6 0 5 2" "1 7 2 5" "1 0 2 2" "5 5 6 7" "5 2 6 0" "2 5 1 7" "2 2 1 0")
+    for ((i = 0; i < 100; i++)); do
+        read -r fc fr tc tr <<<"${knights[i % 8]}"
+        # The middle of square (c, r): pixel (141 + 20c, 30 + 20r); x in driver units is twice that.
+        echo "move $((282 + 40 * fc)) $((30 + 20 * fr))"
+        echo "click left"
+        echo "move $((282 + 40 * tc)) $((30 + 20 * tr))"
+        echo "click right"
+    done
+} >"$moves"
+
+startup_cmd="$game --headless --gap 1 --script $empty"
+game_cmd="$game --headless --script $moves"
+version_cmd="$game --version"
+
+cd "$data"
+# The game must really play: its last frame shows the four knights out.
+"$game" --headless --script "$moves" --shot "$out/game100.png" >/dev/null
+
+median_ms() {  # median of a hyperfine JSON export, in milliseconds
+    jq -r '.results[0].median * 1000' "$1"
+}
+echo
+echo "== Whole process, headless ($runs runs each)"
+hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$out/startup.json" "$startup_cmd" >/dev/null 2>>"$out/hyperfine.log"
+hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$out/version.json" "$version_cmd" >/dev/null 2>>"$out/hyperfine.log"
+hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$out/game.json" "$game_cmd" >/dev/null 2>>"$out/hyperfine.log"
+startup_ms=$(median_ms "$out/startup.json")
+version_ms=$(median_ms "$out/version.json")
+game_ms=$(median_ms "$out/game.json")
+
+# The files each run reads from the data folder (strace counts the opens by bare name; optional).
+files_note=""
+if command -v strace >/dev/null; then
+    opens() {
+        strace -f -qq -e trace=openat -o "$out/strace.txt" "$@" >/dev/null
+        grep -cE 'openat\(AT_FDCWD, "[^/"]+", .*= [0-9]+$' "$out/strace.txt" || true
+    }
+    startup_files=$(opens $startup_cmd)
+    game_files=$(opens $game_cmd)
+    if [ $((game_files - startup_files)) -lt $((100 * 128)) ]; then
+        echo "bench.sh: the scripted game read only $((game_files - startup_files)) files:" \
+            "its moves did not all play (see $out/game100.png)" >&2
+        exit 1
+    fi
+    # The floor of one file, measured again now, next to the game's timing: the median of the
+    # board's 128 open-read-close floor, per file.
+    "$build/bench/gambolix-bench" --data "$data" --benchmark_filter='^drawBoard/floor$' \
+        --benchmark_repetitions=5 --benchmark_min_time=$min_time \
+        --benchmark_out="$out/file-floor.json" --benchmark_out_format=json >/dev/null 2>&1
+    per_file_us=$(jq -r '[.benchmarks[] | select(.run_name == "drawBoard/floor" and
+        .aggregate_name == "median")][0].real_time / 128 / 1000' "$out/file-floor.json")
+    files_note=$(awk -v s="$startup_files" -v g="$game_files" -v f="$per_file_us" \
+        -v gm="$game_ms" -v sm="$startup_ms" 'BEGIN {
+            n = g - s; floor = n * f / 1000;
+            printf "| Game beyond start-up, against its %d file reads at %.2f µs each | %.1f ms | %.1f ms | %.2f |\n",
+                n, f, gm - sm, floor, (gm - sm) / floor }')
+fi
+
+# ---- 3. peak resident memory ----
+peak_kib() {  # median maximum resident set size of five runs, in KiB
+    for _ in 1 2 3 4 5; do /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 3p
+}
+startup_kib=$(peak_kib $startup_cmd)
+game_kib=$(peak_kib $game_cmd)
+version_kib=$(peak_kib $version_cmd)
+cd "$root"
+
+awk -v s="$startup_ms" -v v="$version_ms" -v g="$game_ms" -v sk="$startup_kib" \
+    -v gk="$game_kib" -v vk="$version_kib" -v runs="$runs" 'BEGIN {
+    printf "\nMedians of %d runs (hyperfine); memory: median of 5 runs of /usr/bin/time\n\n", runs
+    print "| Figure | Median | Floor | Ratio |"
+    print "|---|---:|---:|---:|"
+    printf "| Start-up: exec to the first frame (empty script, --gap 1; goal under 100 ms) | %.1f ms | | |\n", s
+    printf "| Exec and library loading alone (--version) | %.1f ms | | |\n", v
+    printf "| Headless game of 100 moves, whole process | %.1f ms | %.1f ms (start-up) | %.2f |\n", g, s, g / s
+    printf "| Each move beyond start-up | %.2f ms | | |\n", (g - s) / 100
+}'
+[ -n "$files_note" ] && echo "$files_note"
+awk -v sk="$startup_kib" -v gk="$game_kib" -v vk="$version_kib" 'BEGIN {
+    printf "| Peak resident memory, start-up (goal under 10 MiB) | %.2f MiB | | |\n", sk / 1024
+    printf "| Peak resident memory, 100-move game | %.2f MiB | | |\n", gk / 1024
+    printf "| Peak resident memory, --version (the libraries alone) | %.2f MiB | | |\n", vk / 1024
+}'
+echo
+echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+    "$(uname -sr); load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+echo "Raw results: $out"

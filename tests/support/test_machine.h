@@ -80,18 +80,20 @@ inline std::string boundsText(int elements) {
     return "0,0," + std::to_string(elements) + ",0,1\r\n";
 }
 inline std::vector<uint8_t> imageFile(int w, int h, uint8_t colour) {
-    std::vector<uint8_t> rec{static_cast<uint8_t>((w * 8) & 0xFF),
-                             static_cast<uint8_t>((w * 8) >> 8), static_cast<uint8_t>(h & 0xFF),
-                             static_cast<uint8_t>(h >> 8)};
-    rec.insert(rec.end(), static_cast<size_t>(w) * h, colour);
-    std::vector<uint8_t> f{0xFD,
-                           0x00,
-                           0xA0,
-                           0x00,
-                           0x00,
-                           static_cast<uint8_t>(rec.size() & 0xFF),
-                           static_cast<uint8_t>(rec.size() >> 8)};
-    f.insert(f.end(), rec.begin(), rec.end());
+    const size_t length = 4 + static_cast<size_t>(w) * h;
+    std::vector<uint8_t> f(7 + length, colour);
+    const uint8_t header[11] = {0xFD,
+                                0x00,
+                                0xA0,
+                                0x00,
+                                0x00,
+                                static_cast<uint8_t>(length & 0xFF),
+                                static_cast<uint8_t>(length >> 8),
+                                static_cast<uint8_t>((w * 8) & 0xFF),
+                                static_cast<uint8_t>((w * 8) >> 8),
+                                static_cast<uint8_t>(h & 0xFF),
+                                static_cast<uint8_t>(h >> 8)};
+    std::copy(header, header + 11, f.begin());
     return f;
 }
 inline void writePicture(const TempDir& dir, const std::string& name, int w, int h,

@@ -213,6 +213,32 @@ TEST(Sound, ARefusalSoundsARisingToneThenSilence) {
     EXPECT_LT(rms(start + 6 * tenth, 3 * tenth), 50) << "silence after it";
 }
 
+// The README's screenshots are the frames the headless runner makes now, each pixel a 2x2 block.
+TEST(ReadmeScreenshots, AreUpToDate) {
+    const fs::path docs = GX_DOCS_DIR;
+    for (const auto& [name, script] : {std::pair{"start", ""}, std::pair{"play", "play.script"}}) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
+        std::ofstream(dir.path() / "empty.script") << "";
+        const Outcome got = runGame(
+            dir.path(), *script ? docs / script : dir.path() / "empty.script", "--shot now.png");
+        ASSERT_EQ(got.status, 0) << got.err;
+        std::string error;
+        const auto now = readPng((dir.path() / "now.png").string(), &error);
+        const auto shown = readPng((docs / (std::string(name) + ".png")).string(), &error);
+        ASSERT_TRUE(now && shown) << error;
+        ASSERT_EQ(shown->width, 2 * now->width) << "run scripts/screenshots.sh";
+        ASSERT_EQ(shown->height, 2 * now->height) << "run scripts/screenshots.sh";
+        for (int y = 0; y < now->height; ++y)
+            for (int x = 0; x < now->width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(shown->rgb[3 * (2 * y * shown->width + 2 * x) + k],
+                              now->rgb[3 * (y * now->width + x) + k])
+                        << "pixel " << x << "," << y << ": run scripts/screenshots.sh";
+    }
+}
+
 std::vector<std::string> scripts() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(GX_SCRIPTS_DIR))

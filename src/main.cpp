@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -12,6 +15,7 @@
 #include "devices/errors.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/session_recorder.h"
 #include "host/window_host.h"
 #include "shell/fatal_report.h"
 #include "shell/game.h"
@@ -40,6 +44,8 @@ int runProgram(const Options& o) {
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WavRecorder> recorder;
     std::unique_ptr<WindowHost> window;
+    std::ofstream recordFile;
+    std::unique_ptr<SessionRecorder> sessionRecorder;
     Pacer* pacer = nullptr;
     if (o.headless) {
         std::vector<ScriptCommand> script;
@@ -71,18 +77,40 @@ int runProgram(const Options& o) {
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     } else {
+        WindowSettings settings = o.window;
+        if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
+        if (!o.record.empty()) {
+            recordFile.open(o.record, std::ios::out | std::ios::trunc);
+            if (!recordFile) {
+                std::cerr << "gambolix: --record " << o.record << ": " << std::strerror(errno)
+                          << '\n';
+                return 2;
+            }
+        }
         try {
-            window = std::make_unique<WindowHost>(o.window, screen, keyboard, mouse, fm);
+            window = std::make_unique<WindowHost>(settings, screen, keyboard, mouse, fm);
         } catch (const std::exception& e) {
             std::cerr << e.what() << '\n';
+            if (recordFile.is_open()) {
+                recordFile.close();
+                std::remove(o.record.c_str());  // nothing was played
+            }
             return 1;
         }
         pacer = window.get();
+        if (recordFile.is_open()) {
+            sessionRecorder = std::make_unique<SessionRecorder>(recordFile);
+            window->setRecorder(sessionRecorder.get());
+        }
     }
     Clock& clock = o.headless ? static_cast<Clock&>(virtualClock) : systemClock;
     Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, *pacer, std::cout};
     Game game(machine);
 
+    // The recording is complete once the program has ended, before any report waits for a key.
+    auto endRecording = [&] {
+        if (sessionRecorder) sessionRecorder->finish();
+    };
     int status = 0;
     try {
         game.run();
@@ -92,6 +120,7 @@ int runProgram(const Options& o) {
         std::cout.flush();
         std::cerr << fatalReportLine(e) << '\n';
         showFatalReport(screen, e);
+        endRecording();
         if (window) window->waitForKeyOrClose();
         status = 1;
     } catch (const ProgramStop& s) {
@@ -101,7 +130,16 @@ int runProgram(const Options& o) {
             screen.print(s.message, true);
         else
             std::cout << s.message << std::endl;
+        endRecording();
+        if (window) window->waitForKeyOrClose();
         status = s.status;
+    }
+    if (sessionRecorder) {
+        endRecording();
+        if (!recordFile.flush()) {
+            std::cerr << "gambolix: --record " << o.record << ": the file could not be written\n";
+            if (status == 0) status = 1;
+        }
     }
     if (recorder) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
@@ -141,6 +179,13 @@ int main(int argc, char** argv) {
             return 2;
         case ParseOutcome::Run:
             break;
+    }
+    // Screenshots and a recording go where the program was started, not into the data folder.
+    char startDir[4096];
+    if (::getcwd(startDir, sizeof startDir)) {
+        options.window.shotDir = startDir;
+        if (!options.record.empty() && options.record[0] != '/')
+            options.record = std::string(startDir) + "/" + options.record;
     }
     if (!options.dataDir.empty() && ::chdir(options.dataDir.c_str()) != 0) {
         std::cerr << "gambolix: --data " << options.dataDir << ": " << std::strerror(errno) << '\n';

@@ -15,7 +15,8 @@ inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, 
 
 // The key text for a name: a single character stands for itself; Enter, Esc, Space, Tab,
 // Backspace, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del and F1..F12 (any case) for
-// their keys. Nothing for an unknown name.
+// their keys; U+ and four to six hex digits for any other character (U+00E4 is "ä", the key's
+// text in UTF-8). Nothing for an unknown name.
 std::optional<std::string> keyTextForName(std::string_view name);
 
 // The name a script writes for a key text (the inverse of keyTextForName).

@@ -13,6 +13,8 @@ const char* const kUsage =
     "  --fullscreen       start in full screen (Alt+Enter toggles)\n"
     "  --mute             no sound\n"
     "  --no-mouse         no mouse driver (play with the keyboard)\n"
+    "  --record FILE      write the session as a script that --headless --script replays\n"
+    "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
     "  --headless         no window: input from --script, frames to PNG files\n"
     "  --script FILE      headless: the input script\n"
     "  --shot FILE        headless: write the last frame as a PNG when the program ends\n"
@@ -82,6 +84,9 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         } else if (arg == "--scale") {
             if (!value(&v) || !parseInt(v, 1, 16, &o->window.scale))
                 return bad("--scale needs a whole number from 1 to 16");
+        } else if (arg == "--shot-scale") {
+            if (!value(&v) || !parseInt(v, 1, 16, &o->window.shotScale))
+                return bad("--shot-scale needs a whole number from 1 to 16");
         } else if (arg == "--gap") {
             if (!value(&v) || !parseInt(v, 0, 1000000, &o->gap))
                 return bad("--gap needs a whole number of polls");
@@ -94,6 +99,10 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     }
     if (!o->headless && (!o->script.empty() || !o->shot.empty() || !o->audioFile.empty())) {
         *message = "gambolix: --script, --shot and --audio need --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (o->headless && !o->record.empty()) {
+        *message = "gambolix: --record needs the window, not --headless";
         return ParseOutcome::UsageError;
     }
     return ParseOutcome::Run;

@@ -1,7 +1,8 @@
 // The SDL2 window. The program polls the keyboard in tight loops and never sleeps; every poll
 // comes here, and this is where its waiting time goes: the window takes in its events, presents
 // the frame when it has changed and a refresh is due, and otherwise sleeps until the next frame
-// or the next input event.
+// or the next input event. It also keeps the keys of its own (Alt+Enter, F12's screenshot) and
+// hands every poll to the session recorder of --record.
 #include "host/window_host.h"
 
 #include <SDL.h>
@@ -9,13 +10,18 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
 #include "devices/errors.h"
 #include "devices/fm_synth.h"
 #include "host/pointer_arrow.h"
+#include "host/screenshot.h"
+#include "host/session_recorder.h"
 #include "host/window_policy.h"
 
 namespace gx {
@@ -61,6 +67,48 @@ void audioCallback(void* user, Uint8* stream, int len) {
                                         static_cast<size_t>(len) / sizeof(int16_t));
 }
 
+// GAMBOLIX_LATENCY_LOG: for each input the host takes in, the time until the next frame was
+// presented, in microseconds, one line each ("key", "button" or "move" and the time).
+class LatencyLog {
+  public:
+    explicit LatencyLog(const std::string& path) {
+        if (path.empty()) return;
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) std::cerr << "gambolix: cannot write " << path << '\n';
+    }
+    ~LatencyLog() {
+        if (file_) std::fclose(file_);
+    }
+    LatencyLog(const LatencyLog&) = delete;
+    LatencyLog& operator=(const LatencyLog&) = delete;
+
+    void frameRate(uint64_t periodNs) {
+        if (file_)
+            std::fprintf(file_, "# frame %llu us\n",
+                         static_cast<unsigned long long>(periodNs / 1000));
+    }
+    void input(const char* kind, uint64_t ns) {
+        if (!file_) return;
+        // Of a stream of moves, the first since the last frame waits longest.
+        if (kind[0] == 'm' && movePending_) return;
+        movePending_ |= kind[0] == 'm';
+        pending_.push_back({kind, ns});
+    }
+    void presented(uint64_t ns) {
+        if (!file_) return;
+        for (const auto& [kind, at] : pending_)
+            std::fprintf(file_, "%s %llu\n", kind,
+                         static_cast<unsigned long long>((ns - at) / 1000));
+        pending_.clear();
+        movePending_ = false;
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::vector<std::pair<const char*, uint64_t>> pending_;
+    bool movePending_ = false;
+};
+
 // The pointer as the frame shows it; a hidden pointer has no place.
 struct PointerState {
     bool shown = false;
@@ -81,7 +129,11 @@ struct WindowHost::Impl {
         bool changed = false;  // the pointer moved, or the window needs drawing again
     };
 
-    Pumped pump(bool oneButtonChange);
+    void pollOnce();
+    // `unwatchedSinceNs`: the events may have come at any time since then (for the latency
+    // log); 0 when they were noticed as they came.
+    Pumped pump(bool oneButtonChange, uint64_t unwatchedSinceNs = 0);
+    void giveKey(std::string key, Pumped& p);
     void movePointer(int windowX, int windowY, Pumped& p);
     bool windowChanged(uint8_t event);
     void runHostKey(HostKey key);
@@ -89,7 +141,9 @@ struct WindowHost::Impl {
     bool frameChanged();
     void present();
     void presentToSurface();
-    SDL_Rect scaleIntoSurface(const Rect& band);
+    SDL_Rect scaleIntoSurface(const Rect& band, const std::vector<uint32_t>& from);
+    void drawArrow(std::vector<uint32_t>& into, const PointerState& pointer);
+    void presentPointerMove(const PointerState& pointer);
     void presentWithRenderer();
     void takeBeat();
     bool sleepForEvent(uint64_t ns);
@@ -119,12 +173,18 @@ struct WindowHost::Impl {
     uint64_t audioMarginNs = 0;
 
     KeyTranslator keys;
+    SessionRecorder* recorder = nullptr;
+    LatencyLog latency;
     int buttons = 0;
     PixelSpot spot{-1, -1};
 
     uint64_t startNs = 0;
     uint64_t framePeriodNs = 1'000'000'000 / kFallbackRefreshHz;
     uint64_t nextFrameNs = 0;
+    bool answerDue = false;      // the program is answering an input: show it at the next poll
+    bool pointerMoving = false;  // the last poll that waited saw the pointer move
+    uint64_t returnedNs = 0;     // when the last poll returned to the program
+    uint64_t arrivedNs = 0;      // the earliest the events being taken in can have come
 
     // The frame as last presented, to tell a new frame from the same pixels drawn again.
     bool redrawNeeded = true;
@@ -147,6 +207,7 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
       keyboard(kb),
       mouse(m),
       fm(f),
+      latency(s.latencyLog),
       picture(static_cast<size_t>(Screen::kWidth) * Screen::kHeight),
       frame(picture.size()) {
     auto fail = [this](const char* what) {
@@ -156,6 +217,19 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     };
     // A small window has no reason to switch the desktop's compositor off, as SDL would.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only a desktop's display will do: without one SDL would settle for drawing off the
+    // screen, and the program would run where nobody can see it. SDL_VIDEODRIVER still
+    // chooses any driver.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (std::getenv("DISPLAY")) drivers = "x11";
+        if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty())
+            throw std::runtime_error(
+                "gambolix: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are "
+                "not set)");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot open a window");
 
     SDL_Rect usable{};
@@ -193,6 +267,7 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     readRefreshRate();
+    latency.frameRate(framePeriodNs);
 
     if (!settings.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         synth = std::make_unique<FmSynth>(fm, kSampleRate);
@@ -253,6 +328,7 @@ void WindowHost::Impl::movePointer(int windowX, int windowY, Pumped& p) {
     if (at == spot) return;
     spot = at;
     mouse.hostMotion(at.x, at.y);
+    latency.input("move", arrivedNs);
     p.changed = true;
 }
 
@@ -285,18 +361,39 @@ void WindowHost::Impl::runHostKey(HostKey key) {
             redrawNeeded = true;
             break;
         }
+        case HostKey::Screenshot: {
+            std::string error;
+            const std::string name =
+                saveScreenshot(screen, settings.shotScale, settings.shotDir, &error);
+            if (name.empty())
+                std::cerr << "gambolix: no screenshot: " << error << '\n';
+            else
+                std::cerr << "gambolix: screenshot " << name << '\n';
+            break;
+        }
         case HostKey::None:
             break;
     }
 }
 
+void WindowHost::Impl::giveKey(std::string key, Pumped& p) {
+    if (recorder) recorder->key(key);
+    latency.input("key", arrivedNs);
+    keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
+    p.input = true;
+}
+
 // Takes in the waiting events. With `oneButtonChange` it stops after a button has changed and
 // leaves the rest for the next poll: the program reads the driver once a pass, and a click whose
 // press and release arrive together must still be seen as a press and then a release.
-WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange) {
+WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange, uint64_t unwatchedSinceNs) {
     Pumped p;
+    arrivedNs = unwatchedSinceNs ? unwatchedSinceNs : nowNs();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // One look at the window system, then the queue taken as it stands: a moving mouse queues
+    // many events, and each SDL_PollEvent would look again.
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (e.type) {
             case SDL_QUIT:  // the window closed, or SIGINT or SIGTERM
                 throw QuitRequest{0};
@@ -308,17 +405,11 @@ WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange) {
                 KeyTranslator::Press press =
                     keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
                 runHostKey(press.host);
-                for (std::string& k : press.keys) {
-                    keyboard.push(std::move(k));  // a full buffer drops the key, as a PC's did
-                    p.input = true;
-                }
+                for (std::string& k : press.keys) giveKey(std::move(k), p);
                 break;
             }
             case SDL_TEXTINPUT:
-                for (std::string& k : keys.textInput(e.text.text)) {
-                    keyboard.push(std::move(k));
-                    p.input = true;
-                }
+                for (std::string& k : keys.textInput(e.text.text)) giveKey(std::move(k), p);
                 break;
             case SDL_MOUSEMOTION:
                 movePointer(e.motion.x, e.motion.y, p);
@@ -334,6 +425,8 @@ WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange) {
                 if (now == buttons) break;
                 buttons = now;
                 mouse.hostButtons(buttons);
+                // A press shows (a pick-up, a drop); a release is only the drain's end.
+                if (e.type == SDL_MOUSEBUTTONDOWN) latency.input("button", arrivedNs);
                 p.input = true;
                 if (oneButtonChange) return p;
                 break;
@@ -391,8 +484,10 @@ void WindowHost::Impl::present() {
 
     const auto& palette = screen.palette();
     const auto& pixels = screen.pixels();
-    if (pictureStale || (screen.changeCount() != shownChangeCount &&
-                         (pixels != shownPixels || palette != shownPalette))) {
+    const bool screenChanged = screen.changeCount() != shownChangeCount &&
+                               (pixels != shownPixels || palette != shownPalette);
+    const bool pictureChanged = pictureStale || screenChanged;
+    if (pictureChanged) {
         // The palette in the target's pixel format, then the screen through it.
         std::array<uint32_t, 256> colours;
         for (size_t i = 0; i < colours.size(); ++i) {
@@ -404,31 +499,83 @@ void WindowHost::Impl::present() {
         for (size_t i = 0; i < pixels.size(); ++i) picture[i] = colours[pixels[i]];
         pictureStale = false;
     }
-    std::copy(picture.begin(), picture.end(), frame.begin());
 
     PointerState pointer;
-    if (mouse.pointerShown()) {
-        pointer = {true, mouse.pointerPixelX(), mouse.pointerPixelY()};
+    if (mouse.pointerShown()) pointer = {true, mouse.pointerPixelX(), mouse.pointerPixelY()};
+    if (surface && !pictureChanged && !redrawNeeded && shownFrame.size() == picture.size() &&
+        fitPicture({surface->w, surface->h}, settings.aspect) == placed) {
+        // The most common frame of all: only the pointer has moved over a still picture.
+        presentPointerMove(pointer);
+    } else {
+        std::copy(picture.begin(), picture.end(), frame.begin());
+        if (pointer.shown) drawArrow(frame, pointer);
         if (surface)
-            drawPointerArrow(frame, pointer.x, pointer.y, SDL_MapRGB(surface->format, 0, 0, 0),
-                             SDL_MapRGB(surface->format, 255, 255, 255));
+            presentToSurface();
         else
-            drawPointerArrow(frame, pointer.x, pointer.y);
+            presentWithRenderer();
+        std::swap(shownFrame, frame);
+        frame.resize(picture.size());
     }
-
-    if (surface)
-        presentToSurface();
-    else
-        presentWithRenderer();
 
     redrawNeeded = surfaceLost;  // a failed update is drawn in full at the next frame
     shownChangeCount = screen.changeCount();
-    shownPixels = pixels;
-    shownPalette = palette;
+    if (screenChanged) {
+        shownPixels = pixels;
+        shownPalette = palette;
+    }
     shownPointer = pointer;
-    std::swap(shownFrame, frame);
-    frame.resize(picture.size());
+    latency.presented(nowNs());
     takeBeat();
+}
+
+void WindowHost::Impl::drawArrow(std::vector<uint32_t>& into, const PointerState& pointer) {
+    if (surface)
+        drawPointerArrow(into, pointer.x, pointer.y, SDL_MapRGB(surface->format, 0, 0, 0),
+                         SDL_MapRGB(surface->format, 255, 255, 255));
+    else
+        drawPointerArrow(into, pointer.x, pointer.y);
+}
+
+// The frame shown is the picture with the arrow at its old place: the picture goes back where
+// the arrow was, the arrow is drawn at its new place, and only those two places are sent.
+void WindowHost::Impl::presentPointerMove(const PointerState& pointer) {
+    auto arrowBox = [](const PointerState& p) {
+        if (!p.shown) return Rect{};
+        const int x0 = std::max(p.x, 0), y0 = std::max(p.y, 0);
+        const int x1 = std::min(p.x + kArrowWidth, int{Screen::kWidth});
+        const int y1 = std::min(p.y + kArrowHeight, int{Screen::kHeight});
+        return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+    };
+    const Rect before = arrowBox(shownPointer), after = arrowBox(pointer);
+    for (int y = before.y; y < before.y + before.h; ++y) {
+        const size_t at = static_cast<size_t>(y) * Screen::kWidth + before.x;
+        std::copy_n(picture.begin() + at, before.w, shownFrame.begin() + at);
+    }
+    if (pointer.shown) drawArrow(shownFrame, pointer);
+
+    std::vector<Rect> boxes;
+    const bool overlap = before.w > 0 && after.w > 0 && before.x < after.x + after.w &&
+                         after.x < before.x + before.w && before.y < after.y + after.h &&
+                         after.y < before.y + before.h;
+    if (overlap) {
+        const int x0 = std::min(before.x, after.x), y0 = std::min(before.y, after.y);
+        const int x1 = std::max(before.x + before.w, after.x + after.w);
+        const int y1 = std::max(before.y + before.h, after.y + after.h);
+        boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+    } else {
+        for (const Rect& r : {before, after})
+            if (r.w > 0) boxes.push_back(r);
+    }
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (const Rect& box : boxes) {
+        const SDL_Rect r = scaleIntoSurface(box, shownFrame);
+        if (r.w > 0 && r.h > 0) rects.push_back(r);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!rects.empty() &&
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0)
+        surfaceLost = true;
 }
 
 void WindowHost::Impl::presentToSurface() {
@@ -443,11 +590,11 @@ void WindowHost::Impl::presentToSurface() {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     if (full) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        scaleIntoSurface({0, 0, Screen::kWidth, Screen::kHeight});
+        scaleIntoSurface({0, 0, Screen::kWidth, Screen::kHeight}, frame);
         rects.push_back({0, 0, surface->w, surface->h});
     } else {
         for (const Rect& band : changedBands(shownFrame.data(), frame.data())) {
-            const SDL_Rect r = scaleIntoSurface(band);
+            const SDL_Rect r = scaleIntoSurface(band, frame);
             if (r.w > 0 && r.h > 0) rects.push_back(r);
         }
     }
@@ -459,7 +606,7 @@ void WindowHost::Impl::presentToSurface() {
 
 // Scales the frame's pixels within `band` into the surface, nearest neighbour; returns the
 // window rectangle they cover.
-SDL_Rect WindowHost::Impl::scaleIntoSurface(const Rect& band) {
+SDL_Rect WindowHost::Impl::scaleIntoSurface(const Rect& band, const std::vector<uint32_t>& from) {
     const Span cols = windowSpan(columnMap, band.x, band.x + band.w - 1);
     const Span rows = windowSpan(rowMap, band.y, band.y + band.h - 1);
     if (cols.first > cols.last || rows.first > rows.last) return {0, 0, 0, 0};
@@ -473,7 +620,7 @@ SDL_Rect WindowHost::Impl::scaleIntoSurface(const Rect& band) {
         if (previous && rowMap[r] == rowMap[r - 1]) {
             std::memcpy(out, previous, width * sizeof(uint32_t));  // a row shown twice
         } else {
-            const uint32_t* in = frame.data() + static_cast<size_t>(rowMap[r]) * Screen::kWidth;
+            const uint32_t* in = from.data() + static_cast<size_t>(rowMap[r]) * Screen::kWidth;
             for (size_t c = 0; c < width; ++c) out[c] = in[columnMap[cols.first + c]];
         }
         previous = out;
@@ -517,8 +664,9 @@ bool WindowHost::Impl::sleepForEvent(uint64_t ns) {
 // Sleeps in the event wait until `deadline`, taking in events as they come. With `endOnInput`
 // a key or a button change ends the wait. A moved pointer or a window that needs drawing brings
 // the deadline forward to the next frame, and the rest of the wait is slept through: a moving
-// mouse sends hundreds of events a second, and none of them can show before that frame. What
-// came meanwhile is taken in when it is due, so a key or a click is still noticed within it.
+// mouse sends hundreds of events a second, none of them can show before that frame, and waking
+// for each would cost more than all the rest of the program. What came meanwhile is taken in
+// when the frame is due, so a click is still noticed within that frame.
 WindowHost::Impl::Pumped WindowHost::Impl::waitUntil(uint64_t deadline, bool endOnInput) {
     Pumped got;
     for (uint64_t now = nowNs(); now < deadline; now = nowNs()) {
@@ -528,7 +676,7 @@ WindowHost::Impl::Pumped WindowHost::Impl::waitUntil(uint64_t deadline, bool end
             deadline = std::min(deadline, nextFrameNs);
             now = nowNs();
             if (now < deadline) SDL_Delay(static_cast<Uint32>(waitMs(deadline - now)));
-            const Pumped late = pump(endOnInput);
+            const Pumped late = pump(endOnInput, now);
             p.input = late.input;
         }
         got.changed |= p.changed;
@@ -547,20 +695,56 @@ WindowHost::WindowHost(const WindowSettings& settings, Screen& screen, Keyboard&
 WindowHost::~WindowHost() = default;
 
 void WindowHost::poll() {
-    Impl& h = *impl_;
-    const Impl::Pumped p = h.pump(true);
-    h.keepBusClock();
-    // A key or a button goes to the program at once; its answer is shown at the next poll.
-    if (p.input) return;
-    // Something to show waits for the next frame; nothing at all, for the idle wake.
-    const uint64_t deadline = p.changed || h.frameChanged() ? h.nextFrameNs : nowNs() + kIdleWakeNs;
-    const Impl::Pumped w = h.waitUntil(deadline, true);
-    h.keepBusClock();
-    if (w.input || nowNs() < h.nextFrameNs) return;
-    if (h.frameChanged())
-        h.present();
+    impl_->pollOnce();
+    impl_->returnedNs = nowNs();
+    // A poll that ends the program (by throwing) never returns to it, and is not recorded.
+    if (impl_->recorder) impl_->recorder->endPoll(impl_->spot.x, impl_->spot.y, impl_->buttons);
+}
+
+void WindowHost::setRecorder(SessionRecorder* recorder) {
+    impl_->recorder = recorder;
+}
+
+void WindowHost::Impl::pollOnce() {
+    // What came while the program ran its pass is taken in first.
+    const Pumped p = pump(true, returnedNs);
+    keepBusClock();
+    // A key or a button goes to the program at once, and the frame with its answer is shown
+    // at the next poll, when the program has drawn it, without waiting for the beat.
+    if (p.input) {
+        answerDue = true;
+        return;
+    }
+    if (answerDue) {
+        answerDue = false;
+        if (frameChanged()) {
+            present();
+            return;
+        }
+    }
+    Pumped w;
+    if (pointerMoving) {
+        // The pointer moved in the last frame and is likely still on its way: its next moves
+        // are taken in when the next frame is due, with one wake a frame for all of them.
+        const uint64_t from = nowNs();
+        if (from < nextFrameNs) SDL_Delay(static_cast<Uint32>(waitMs(nextFrameNs - from)));
+        w = pump(true, from);
+    } else {
+        // Something to show waits for the next frame; nothing at all, for the idle wake.
+        const uint64_t deadline = p.changed || frameChanged() ? nextFrameNs : nowNs() + kIdleWakeNs;
+        w = waitUntil(deadline, true);
+    }
+    keepBusClock();
+    pointerMoving = p.changed || w.changed;
+    if (w.input) {
+        answerDue = true;
+        return;
+    }
+    if (nowNs() < nextFrameNs) return;
+    if (frameChanged())
+        present();
     else if (p.changed || w.changed)
-        h.takeBeat();  // a moved pointer that the frame does not show: still one pass a frame
+        takeBeat();  // a moved pointer that the frame does not show: still one pass a frame
 }
 
 void WindowHost::animationFrame() {
@@ -569,6 +753,7 @@ void WindowHost::animationFrame() {
     h.keepBusClock();
     h.waitUntil(h.nextFrameNs, false);
     h.present();
+    h.returnedNs = nowNs();
 }
 
 void WindowHost::waitForKeyOrClose() {

@@ -18,7 +18,12 @@ struct WindowSettings {
     bool aspect = true;  // stretch to 4:3 as on a monitor of the day; false: square pixels
     bool fullscreen = false;
     bool mute = false;
+    int shotScale = 1;       // F12 writes the frame this many times larger
+    std::string shotDir;     // into this folder (the one the program was started in)
+    std::string latencyLog;  // when set, a line per input: the time until a frame showed it
 };
+
+class SessionRecorder;
 
 class WindowHost : public Pacer {
   public:
@@ -32,6 +37,8 @@ class WindowHost : public Pacer {
     // Keeps the window showing the screen as it is until a key is pressed or the window is
     // closed: used for the fatal error report.
     void waitForKeyOrClose();
+    // With a recorder, every poll that returns to the program is recorded (--record).
+    void setRecorder(SessionRecorder* recorder);
 
   private:
     struct Impl;

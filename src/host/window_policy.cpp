@@ -153,8 +153,6 @@ std::string ownText(int usage) {
             return scanKey(scan::kDel);
         case hid::kF11:
             return scanKey(scan::kF11);
-        case hid::kF12:
-            return scanKey(scan::kF12);
         case hid::kKeypad0:
             return "0";
         default:
@@ -179,7 +177,10 @@ KeyTranslator::Press KeyTranslator::keyDown(int usage, bool alt) {
         press.host = HostKey::ToggleFullscreen;
         return press;
     }
-    // F12 still reaches the program as its scan key; the screenshot key is to be taken here.
+    if (usage == hid::kF12) {
+        press.host = HostKey::Screenshot;
+        return press;
+    }
     std::string text = ownText(usage);
     if (text.empty()) return press;
     if (printable(text)) echo_ = text;

@@ -75,7 +75,7 @@ inline constexpr int kLeftCtrl = 224, kRightGui = 231, kCapsLock = 57, kNumLock 
 enum class HostKey {
     None,
     ToggleFullscreen,  // Alt+Enter
-    // F12 is to become the screenshot key.
+    Screenshot,        // F12, with or without a modifier
 };
 
 // Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for
@@ -84,9 +84,9 @@ bool isModifierKey(int usage);
 
 // Turns the window's keyboard events into the program's key texts. Characters come from the
 // window's text input, so that shift and the keyboard layout work; a key press gives a text by
-// itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, the
-// function keys: a zero and the PC scan code) and for the keypad's digits, which are digits
-// whatever the state of NumLock.
+// itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F1 to
+// F11: a zero and the PC scan code) and for the keypad's digits, which are digits whatever the
+// state of NumLock. Alt+Enter and F12 are the window's own keys.
 class KeyTranslator {
   public:
     struct Press {

@@ -197,7 +197,6 @@ TEST(WindowKeys, KeysWithoutCharacterGiveTheirTextsByThemselves) {
         {hid::kF1 + 4, {scanKey(63)}},
         {hid::kF10, {scanKey(68)}},
         {hid::kF11, {scanKey(133)}},
-        {hid::kF12, {scanKey(134)}},
         {hid::kKeypad1, {"1"}},
         {hid::kKeypad1 + 4, {"5"}},
         {hid::kKeypad9, {"9"}},
@@ -217,11 +216,23 @@ TEST(WindowKeys, KeysWithoutCharacterGiveTheirTextsByThemselves) {
     }
 }
 
-TEST(WindowKeys, AltEnterIsTheWindowsAndReachesNoProgram) {
+TEST(WindowKeys, HostKeysAreTheWindowsAndReachNoProgram) {
+    struct Case {
+        int usage;
+        bool alt;
+        HostKey host;
+    };
+    const Case cases[] = {
+        {hid::kReturn, true, HostKey::ToggleFullscreen},
+        {hid::kKeypadEnter, true, HostKey::ToggleFullscreen},
+        {hid::kF12, false, HostKey::Screenshot},
+        {hid::kF12, true, HostKey::Screenshot},
+    };
     KeyTranslator t;
-    for (int usage : {hid::kReturn, hid::kKeypadEnter}) {
-        const KeyTranslator::Press press = t.keyDown(usage, true);
-        EXPECT_EQ(press.host, HostKey::ToggleFullscreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "usage " << c.usage << (c.alt ? " with Alt" : ""));
+        const KeyTranslator::Press press = t.keyDown(c.usage, c.alt);
+        EXPECT_EQ(press.host, c.host);
         EXPECT_TRUE(press.keys.empty());
     }
     // Alt with another key is an ordinary key.

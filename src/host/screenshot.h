@@ -1,0 +1,26 @@
+// The window's screenshot key: the program's 320x200 frame (never the pointer) as a PNG in the
+// current directory, named by the date and time it was taken.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "display/png_image.h"
+#include "display/screen.h"
+
+namespace gx {
+
+// "gambolix-YYYY-MM-DD-HHMMSS.png" for the local time `when`; while `taken` says a name is in
+// use, "-2", "-3" and so on before the ".png".
+std::string screenshotName(const std::tm& when,
+                           const std::function<bool(const std::string&)>& taken);
+
+// Each pixel made a square of n x n.
+RgbImage scaleImage(const RgbImage& image, int n);
+
+// Writes the screen, scaled n times, into `dir` (the current directory when empty) under a new
+// name made by screenshotName for now. Returns the file's path, or "" with *error set.
+std::string saveScreenshot(const Screen& screen, int n, const std::string& dir, std::string* error);
+
+}  // namespace gx

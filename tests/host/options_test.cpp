@@ -1,0 +1,55 @@
+// The window's options for screenshots and recording, and where they are refused.
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gx {
+namespace {
+
+ParseOutcome parse(std::vector<std::string> args, Options* o, std::string* message) {
+    args.insert(args.begin(), "gambolix");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), o, message);
+}
+
+TEST(WindowOptions, ScreenshotScaleAndRecording) {
+    struct Case {
+        std::vector<std::string> args;
+        ParseOutcome outcome;
+        int shotScale;
+        std::string record;
+    };
+    const Case cases[] = {
+        {{}, ParseOutcome::Run, 1, ""},
+        {{"--shot-scale", "4"}, ParseOutcome::Run, 4, ""},
+        {{"--shot-scale", "16"}, ParseOutcome::Run, 16, ""},
+        {{"--shot-scale", "0"}, ParseOutcome::UsageError, 1, ""},
+        {{"--shot-scale", "17"}, ParseOutcome::UsageError, 1, ""},
+        {{"--shot-scale", "2x"}, ParseOutcome::UsageError, 1, ""},
+        {{"--shot-scale"}, ParseOutcome::UsageError, 1, ""},
+        {{"--record", "game.script"}, ParseOutcome::Run, 1, "game.script"},
+        {{"--record"}, ParseOutcome::UsageError, 1, ""},
+        // A headless run is played from a script; it records none.
+        {{"--headless", "--record", "game.script"}, ParseOutcome::UsageError, 1, "game.script"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        Options o;
+        std::string message;
+        EXPECT_EQ(parse(c.args, &o, &message), c.outcome);
+        EXPECT_EQ(o.window.shotScale, c.shotScale);
+        EXPECT_EQ(o.record, c.record);
+        if (c.outcome == ParseOutcome::UsageError) {
+            EXPECT_EQ(message.rfind("gambolix: ", 0), 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gx

@@ -1,0 +1,407 @@
+// A private X server and the game in its window, driven with xdotool and seen with ImageMagick's
+// import: what the window tests share.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/png_image.h"
+
+namespace gx::window_test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs a shell command; its exit status, or -1.
+inline int shell(const std::string& command) {
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A shell command's standard output.
+inline std::string shellOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A folder of its own for one test, removed afterwards.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("gx-window-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+// Xvfb on a display number it picks itself, so that tests can run side by side.
+class XServer {
+  public:
+    // Nothing, with *why set, when no X server can be started here.
+    static std::unique_ptr<XServer> start(std::string* why) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            *why = "no pipe";
+            return nullptr;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            // -noreset: the server must not start over whenever its last client leaves.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (::read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            *why = "no X server could be started here (Xvfb is missing or failed)";
+            return nullptr;
+        }
+        auto server = std::unique_ptr<XServer>(new XServer);
+        server->pid_ = pid;
+        server->display_ = ":" + number.substr(0, number.find('\n'));
+        // Ready when a client is answered.
+        for (int i = 0; i < 200; ++i) {
+            if (shell(server->env("xdpyinfo >/dev/null 2>&1")) == 0) return server;
+            pause(50);
+        }
+        *why = "the X server on " + server->display_ + " never answered";
+        return nullptr;
+    }
+
+    ~XServer() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    const std::string& display() const { return display_; }
+    // A shell command run against this display.
+    std::string env(const std::string& command) const {
+        return "DISPLAY=" + display_ + " " + command;
+    }
+
+  private:
+    XServer() = default;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Whether the board has reached its place: the slide-in stops when the pixel left of the board
+// is the background.
+inline bool boardInPlace(const RgbImage& seen) {
+    const size_t probe = (100 * 320 + 130) * 3, board = (100 * 320 + 131) * 3;
+    const bool probeBlack =
+        seen.rgb[probe] == 0 && seen.rgb[probe + 1] == 0 && seen.rgb[probe + 2] == 0;
+    const bool boardThere =
+        seen.rgb[board] != 0 || seen.rgb[board + 1] != 0 || seen.rgb[board + 2] != 0;
+    return probeBlack && boardThere;
+}
+
+// How the program ended.
+struct Ending {
+    bool ended = false;
+    int status = -1;
+    double seconds = 0;  // from the start of the wait
+};
+
+// The game in its window: started in `dir` with `args`, its output in dir/out.txt, err.txt.
+class GameWindow {
+  public:
+    GameWindow(const XServer& x, const fs::path& dir, std::vector<std::string> args, int scale,
+               bool aspect)
+        : x_(x), dir_(dir), scale_(scale), aspect_(aspect) {
+        args.push_back("--scale");
+        args.push_back(std::to_string(scale));
+        if (!aspect) args.push_back("--no-aspect");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("DISPLAY", x.display().c_str(), 1);
+            // The window's SDL loads system libraries whose own leaks are not ours.
+            ::setenv("LSAN_OPTIONS", "suppressions=" GX_LSAN_SUPPRESSIONS ":print_suppressions=0",
+                     1);
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(GX_GAME)};
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(GX_GAME, argv.data());
+            ::_exit(127);
+        }
+    }
+
+    ~GameWindow() {
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits for the window to be mapped; false if it never was.
+    bool waitForWindow(int seconds = 30) {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until) {
+            const std::string id =
+                shellOutput(x_.env("xdotool search --onlyvisible --name '^Gambolix$' 2>/dev/null"));
+            if (!id.empty()) {
+                window_ = id.substr(0, id.find('\n'));
+                return true;
+            }
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return false;
+            }
+            pause(50);
+        }
+        return false;
+    }
+
+    int windowWidth() const { return 320 * scale_; }
+    int windowHeight() const { return (aspect_ ? 240 : 200) * scale_; }
+    // The window point at the centre of picture pixel (x, y).
+    int windowX(int x) const { return (2 * x + 1) * windowWidth() / 640; }
+    int windowY(int y) const { return (2 * y + 1) * windowHeight() / 400; }
+
+    void xdotool(const std::string& args, int settleMs = 150) {
+        EXPECT_EQ(shell(x_.env("xdotool " + args)), 0) << "xdotool " << args;
+        pause(settleMs);
+    }
+    // The real pointer to picture pixel (x, y) of the scaled picture.
+    void pointTo(int x, int y) {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(windowX(x)) + " " +
+                std::to_string(windowY(y)));
+    }
+    void click(int button) { xdotool("click " + std::to_string(button)); }
+    void press(int button) { xdotool("mousedown " + std::to_string(button)); }
+    void key(const std::string& name, int settleMs = 150) { xdotool("key " + name, settleMs); }
+
+    // The window as it shows now, sampled back to the 320x200 picture at each pixel's centre.
+    RgbImage capture() {
+        const fs::path file = dir_ / "capture.png";
+        EXPECT_EQ(shell(x_.env("import -window " + window_ + " png:'" + file.string() + "'")), 0);
+        std::string error;
+        const std::optional<RgbImage> shot = readPng(file.string(), &error);
+        RgbImage out{320, 200, std::vector<uint8_t>(320 * 200 * 3)};
+        if (!shot) {
+            ADD_FAILURE() << "no capture: " << error;
+            return out;
+        }
+        EXPECT_EQ(shot->width, windowWidth());
+        EXPECT_EQ(shot->height, windowHeight());
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int wx = std::min(windowX(x), shot->width - 1);
+                const int wy = std::min(windowY(y), shot->height - 1);
+                for (int k = 0; k < 3; ++k)
+                    out.rgb[(y * 320 + x) * 3 + k] = shot->rgb[(wy * shot->width + wx) * 3 + k];
+            }
+        return out;
+    }
+
+    // Waits until the slide-in is over and the board stands at its place; false if it never
+    // does. Clicks made during the slide-in would be taken in all at once, as one change.
+    bool waitForBoard(int seconds = 30) {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until) {
+            if (boardInPlace(capture())) {
+                pause(100);
+                return true;
+            }
+            pause(100);
+        }
+        return false;
+    }
+
+    void signal(int number) { ::kill(pid_, number); }
+    // Closes the window as a window manager would.
+    void close() { EXPECT_EQ(shell(x_.env(GX_CLOSE_WINDOW " " + window_)), 0); }
+
+    // Waits up to `seconds` for the program to end.
+    Ending waitForEnd(double seconds = 20) {
+        Ending e;
+        const auto start = Clock::now();
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                e.ended = true;
+                e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            pause(2);
+        }
+        e.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return e;
+    }
+
+    std::string err() const { return slurp(dir_ / "err.txt"); }
+    const std::string& window() const { return window_; }
+
+  private:
+    const XServer& x_;
+    fs::path dir_;
+    int scale_;
+    bool aspect_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string window_;
+};
+
+// One thing a player does, said once for the window and for the headless runner.
+struct Step {
+    enum Kind { Point, Click, Key } kind;
+    int x = 0, y = 0;            // Point: picture pixel; Click: the button (1 left, 3 right)
+    std::string key;             // Key: the name for xdotool
+    std::string scriptKey = {};  // and for the script, when it differs
+};
+
+inline Step pointAt(int x, int y) {
+    return {Step::Point, x, y, {}};
+}
+inline Step leftClick() {
+    return {Step::Click, 1, 0, {}};
+}
+inline Step rightClick() {
+    return {Step::Click, 3, 0, {}};
+}
+inline Step pressKey(const std::string& xdotoolName, const std::string& scriptName) {
+    return {Step::Key, 0, 0, xdotoolName, scriptName};
+}
+
+// The centre of board square (column, row).
+inline Step pointAtSquare(int col, int row) {
+    return pointAt(141 + 20 * col, 30 + 20 * row);
+}
+
+inline void play(GameWindow& game, const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        switch (s.kind) {
+            case Step::Point:
+                game.pointTo(s.x, s.y);
+                break;
+            case Step::Click:
+                game.click(s.x);
+                break;
+            case Step::Key:
+                game.key(s.key);
+                break;
+        }
+    }
+}
+
+inline std::string scriptFor(const std::vector<Step>& steps) {
+    std::ostringstream out;
+    for (const Step& s : steps) {
+        switch (s.kind) {
+            case Step::Point:
+                out << "move " << 2 * s.x << ' ' << s.y << '\n';
+                break;
+            case Step::Click:
+                out << "click " << (s.x == 1 ? "left" : "right") << '\n';
+                break;
+            case Step::Key:
+                out << "key " << s.scriptKey << '\n';
+                break;
+        }
+    }
+    return out.str();
+}
+
+// Runs the headless program on `script` in `dir`; the status, and the shot it wrote.
+inline std::optional<RgbImage> headlessShot(const fs::path& dir, const std::string& script,
+                                            const std::string& name) {
+    const fs::path file = dir / (name + ".script");
+    std::ofstream(file) << script;
+    const int status = shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
+                             file.string() + "' --shot '" + (dir / (name + ".png")).string() +
+                             "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'");
+    EXPECT_EQ(status, 0) << slurp(dir / (name + ".err"));
+    std::string error;
+    auto shot = readPng((dir / (name + ".png")).string(), &error);
+    EXPECT_TRUE(shot) << error;
+    return shot;
+}
+
+// The pixels of a and b that differ within the rectangle, as a message; "" when none do.
+inline std::string differences(const RgbImage& a, const RgbImage& b, int x0, int y0, int x1,
+                               int y1) {
+    if (a.width != b.width || a.height != b.height) return "the sizes differ";
+    int count = 0, fx = -1, fy = -1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                a.rgb[i + 2] != b.rgb[i + 2]) {
+                if (count++ == 0) {
+                    fx = x;
+                    fy = y;
+                }
+            }
+        }
+    if (count == 0) return {};
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(fx) + ", " +
+           std::to_string(fy) + ")";
+}
+
+// The test's X server, or a skip with the reason.
+#define GX_START_X_SERVER(server)                                    \
+    std::string whyNoX;                                              \
+    const std::unique_ptr<XServer> server = XServer::start(&whyNoX); \
+    if (!server) GTEST_SKIP() << whyNoX;
+
+}  // namespace gx::window_test

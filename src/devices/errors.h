@@ -29,6 +29,9 @@ class FatalError : public std::runtime_error {
     void setRoutineIfEmpty(const std::string& r) {
         if (routine_.empty()) routine_ = r;
     }
+    void setFileIfEmpty(const std::string& f) {
+        if (file_.empty()) file_ = f;
+    }
 
   private:
     std::string text_, file_, routine_;

@@ -35,7 +35,7 @@ void Game::eventWait() {
             drawRow = sq[1];
             ownName = squarePictureName(drawCol, drawRow);
             loadPictureInto(ownName, ownBuffer);
-            putSquare(ownBuffer, drawCol, drawRow);
+            putSquare(ownName, ownBuffer, drawCol, drawRow);
         }
 
         refreshTitle();

@@ -17,7 +17,7 @@ void Game::drawSidePanel() {
     for (const auto& p : kPictures) {
         pictureName = p.name;
         loadPicture();
-        m.screen.putImage(p.x, p.y, pictureBuffer);
+        putPicture(pictureName, pictureBuffer, p.x, p.y);
     }
 }
 

@@ -1,5 +1,6 @@
 // Squares and the board: each square is one whole picture showing its shade and its piece,
 // read from its two files at every draw.
+#include "devices/errors.h"
 #include "shell/game.h"
 
 namespace gx {
@@ -26,8 +27,18 @@ std::string Game::squarePictureName(int col, int row) const {
     return name;
 }
 
-void Game::putSquare(const std::vector<uint8_t>& buffer, int col, int row) {
-    m.screen.putImage(boardLeft + col * squareSize, boardTop + row * squareSize, buffer);
+void Game::putPicture(const std::string& name, const std::vector<uint8_t>& buffer, int x, int y) {
+    try {
+        m.screen.putImage(x, y, buffer);
+    } catch (FatalError& e) {
+        e.setFileIfEmpty(name + ".PIC");
+        throw;
+    }
+}
+
+void Game::putSquare(const std::string& name, const std::vector<uint8_t>& buffer, int col,
+                     int row) {
+    putPicture(name, buffer, boardLeft + col * squareSize, boardTop + row * squareSize);
 }
 
 void Game::pictureNameForCode() {
@@ -44,7 +55,7 @@ void Game::drawSquare() {
     pictureNameForCode();
     pictureName = squarePictureName(drawCol, drawRow);
     loadPicture();
-    putSquare(pictureBuffer, drawCol, drawRow);
+    putSquare(pictureName, pictureBuffer, drawCol, drawRow);
 }
 
 void Game::drawBoard() {

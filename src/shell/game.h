@@ -143,8 +143,11 @@ class Game {
     // The picture a square shows: the base name of its code, then for a piece the shade digit of
     // its square. No side effects (the event wait draws with it).
     std::string squarePictureName(int col, int row) const;
+    // Puts the loaded picture `name` with its top-left pixel at (x, y); a put that fails names
+    // the picture's image file.
+    void putPicture(const std::string& name, const std::vector<uint8_t>& buffer, int x, int y);
     // Puts a loaded square picture at the corner of square (col, row).
-    void putSquare(const std::vector<uint8_t>& buffer, int col, int row);
+    void putSquare(const std::string& name, const std::vector<uint8_t>& buffer, int col, int row);
 
     // ---- rules helpers ----
     // Reads one key without waiting ("" when none is waiting) with the letters A to Z

@@ -316,17 +316,18 @@ std::vector<BadInput> badInputs() {
               "bsq.PIC");
     }
 
-    // Image records, as the put finds them. The put names no file.
-    fails("RecordWidthZero", image("wsq", imageFile(record(0, 20, 400))), kIllegalFunctionCall, "");
+    // Image records, as the put finds them. The put names the picture's image file.
+    fails("RecordWidthZero", image("wsq", imageFile(record(0, 20, 400))), kIllegalFunctionCall,
+          "wsq.PIC");
     fails("RecordHeightZero", image("bsq", imageFile(record(160, 0, 400))), kIllegalFunctionCall,
-          "");
+          "bsq.PIC");
     fails("RecordWidthNegative", image("pawn", imageFile(record(0x10000 - 240, 30, 900))),
-          kIllegalFunctionCall, "");
+          kIllegalFunctionCall, "pawn.PIC");
     fails("RecordHeightNegative", image("king", imageFile(record(240, 0x10000 - 30, 900))),
-          kIllegalFunctionCall, "");
+          kIllegalFunctionCall, "king.PIC");
     // 20 x 80 needs 1,604 bytes: more than the 404 of data and the buffer's 1,600.
     fails("RecordPastDataAndBuffer", image("knight21", imageFile(record(160, 80, 400))),
-          kIllegalFunctionCall, "");
+          kIllegalFunctionCall, "knight21.PIC");
     // 20 x 21 needs 424 bytes: past the data but within the buffer, whose spare bytes are 0.
     plays("RecordPastDataWithinBuffer", image("knight21", imageFile(record(160, 21, 400))));
 
@@ -335,15 +336,15 @@ std::vector<BadInput> badInputs() {
     // wider than the screen.
     fails(
         "SquarePastBottomEdge", [](auto& d) { writePicture(d, "rook11", recordOf(41, 41)); },
-        kIllegalFunctionCall, "");
+        kIllegalFunctionCall, "rook11.PIC");
     fails(
         "SquarePastRightEdgeInPlay", [](auto& d) { writePicture(d, "rook20", recordOf(50, 20)); },
-        kIllegalFunctionCall, "", kPickTopRight);
+        kIllegalFunctionCall, "rook20.PIC", kPickTopRight);
     plays("SquareWideButInsideUntilPicked",
           [](auto& d) { writePicture(d, "rook20", recordOf(50, 20)); });
     fails(
         "PanelWiderThanTheScreen", [](auto& d) { writePicture(d, "king", recordOf(321, 1)); },
-        kIllegalFunctionCall, "");
+        kIllegalFunctionCall, "king.PIC");
     return t;
 }
 

@@ -30,12 +30,13 @@ Devices* devices = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gx::fuzz::enterScratchDir();
+    gx::fuzz::makeScratchDir();
     devices = new Devices;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const gx::fuzz::InScratchDir here;
     gx::fuzz::writeFile("chessdat.dat", data, size);
     gx::Game game(devices->machine);
     try {

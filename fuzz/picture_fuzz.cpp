@@ -31,7 +31,7 @@ bool isLoaderError(const gx::FatalError& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gx::fuzz::enterScratchDir();
+    gx::fuzz::makeScratchDir();
     screen = new gx::Screen;
     screen->setMode();
     files = new gx::Files;
@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const gx::fuzz::InScratchDir here;
     if (size == 0) return 0;
     const size_t k = std::min<size_t>(data[0], size - 1);
     gx::fuzz::writeFile("fz.tpc", data + 1, k);

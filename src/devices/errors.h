@@ -26,9 +26,6 @@ class FatalError : public std::runtime_error {
     const std::string& text() const { return text_; }
     const std::string& file() const { return file_; }
     const std::string& routine() const { return routine_; }
-    void setRoutineIfEmpty(const std::string& r) {
-        if (routine_.empty()) routine_ = r;
-    }
     void setFileIfEmpty(const std::string& f) {
         if (file_.empty()) file_ = f;
     }

@@ -38,7 +38,7 @@ void Game::eventWait() {
             putSquare(ownName, ownBuffer, drawCol, drawRow);
         }
 
-        refreshTitle();
+        drawTitleBar();
     }
 }
 

@@ -61,7 +61,6 @@ class Screen {
     const std::array<Rgb6, 256>& palette() const { return palette_; }
     int textRow() const { return row_; }
     int textCol() const { return col_; }
-    uint8_t currentTextColour() const { return textColour_; }
     // Counts every change to the pixels or the palette, so a host can tell whether a frame is new.
     uint64_t changeCount() const { return changes_; }
 

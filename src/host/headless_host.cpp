@@ -54,9 +54,9 @@ void HeadlessHost::poll() {
 void HeadlessHost::execute(const ScriptCommand& c) {
     switch (c.kind) {
         case ScriptCommand::Kind::Move:
-            mouseX_ = c.x;
-            mouseY_ = c.y;
-            mouse_.hostMotion(mouseX_ / 2, mouseY_);
+            // The host reports whole pixels, two driver units each: an odd X stands for the
+            // pixel it falls in.
+            mouse_.hostMotion(c.x / 2, c.y);
             break;
         case ScriptCommand::Kind::Down:
             buttons_ |= c.buttons;

@@ -52,7 +52,7 @@ class HeadlessHost : public Pacer {
     size_t next_ = 0;
     int delay_ = 0;
     int64_t polls_ = 0;
-    int mouseX_ = 320, mouseY_ = 100, buttons_ = 0;
+    int buttons_ = 0;
     Screen& screen_;
     Keyboard& keyboard_;
     MouseDriver& mouse_;

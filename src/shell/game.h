@@ -138,8 +138,6 @@ class Game {
     // Loads the picture `name` from its two files into `buffer` (shared by loadPicture, the
     // square drawing and the event wait's own buffer).
     void loadPictureInto(const std::string& name, std::vector<uint8_t>& buffer);
-    // The title-line refresh that drawTitleBar and eventWait share.
-    void refreshTitle();
     // The picture a square shows: the base name of its code, then for a piece the shade digit of
     // its square. No side effects (the event wait draws with it).
     std::string squarePictureName(int col, int row) const;

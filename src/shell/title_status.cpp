@@ -15,7 +15,7 @@ std::string clockText(const TimeOfDay& t) {
     return text;
 }
 
-void Game::refreshTitle() {
+void Game::drawTitleBar() {
     if (clockText(m.clock.now()) != messageTime) ++messageAge;
     if (messageAge >= 3) titleText = kTitle;
     m.screen.textColour(20);
@@ -25,10 +25,6 @@ void Game::refreshTitle() {
     m.screen.textColour(20);
     m.screen.locate(24, 20);
     m.screen.print(kExitHint, false);
-}
-
-void Game::drawTitleBar() {
-    refreshTitle();
 }
 
 void Game::drawStatusBar() {

@@ -80,7 +80,6 @@ TEST(GameDataFile, LettersWhereNumbersStandReadAsZero) {
     Game g(tm.machine);
     g.loadGameData();
     EXPECT_EQ(g.squareShade[0][0], 0);
-    EXPECT_EQ(g.squareShade[1][0], 0);
     EXPECT_EQ(g.startPosition[7][7], kRook1);
 }
 

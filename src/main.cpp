@@ -1,4 +1,5 @@
 // Gambolix: options, a host (window or headless), the machine, the game.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,24 @@ namespace {
 
 constexpr int kWavSampleRate = 44100;
 
+// `path` as named from the start folder: a relative path is made absolute there.
+std::string fromStartDir(const std::string& startDir, const std::string& path) {
+    if (path.empty() || path[0] == '/' || startDir.empty()) return path;
+    return startDir + "/" + path;
+}
+
+// Where a missing data file was looked for, and how to point the program at a data set.
+std::string dataFolderHint(const Options& o) {
+    std::string where = o.dataDir.empty() ? o.startDir : fromStartDir(o.startDir, o.dataDir);
+    if (where.empty()) where = "the current folder";
+    std::string hint = "gambolix: looked for the data files in " + where +
+                       "; start it with --data DIR to name the folder that holds them";
+    struct stat st {};
+    if (::stat(GX_INSTALLED_DATA_DIR "/chessdat.dat", &st) == 0)
+        hint += ", e.g. --data " GX_INSTALLED_DATA_DIR " for the installed set";
+    return hint;
+}
+
 void onSignal(int) {
     HeadlessHost::requestQuit();
 }
@@ -52,7 +71,8 @@ int runProgram(const Options& o) {
         if (!o.script.empty()) {
             std::ifstream in(o.script);
             if (!in) {
-                std::cerr << "gambolix: cannot read the script " << o.script << '\n';
+                std::cerr << "gambolix: cannot read the script " << o.script << ": "
+                          << std::strerror(errno) << '\n';
                 return 2;
             }
             std::string error;
@@ -61,6 +81,9 @@ int runProgram(const Options& o) {
                 std::cerr << "gambolix: " << o.script << ": " << error << '\n';
                 return 2;
             }
+            // A script's shots, like the options' files, are named from the start folder.
+            for (ScriptCommand& c : script)
+                if (c.kind == ScriptCommand::Kind::Shot) c.file = fromStartDir(o.startDir, c.file);
         }
         headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, keyboard, mouse,
                                                   virtualClock, fm);
@@ -69,7 +92,7 @@ int runProgram(const Options& o) {
             try {
                 recorder = std::make_unique<WavRecorder>(fm, kWavSampleRate, o.audioFile);
             } catch (const std::exception& e) {
-                std::cerr << e.what() << '\n';
+                std::cerr << "gambolix: " << e.what() << '\n';
                 return 1;
             }
             headless->setRecorder(recorder.get());
@@ -90,7 +113,7 @@ int runProgram(const Options& o) {
         try {
             window = std::make_unique<WindowHost>(settings, screen, keyboard, mouse, fm);
         } catch (const std::exception& e) {
-            std::cerr << e.what() << '\n';
+            std::cerr << "gambolix: " << e.what() << '\n';
             if (recordFile.is_open()) {
                 recordFile.close();
                 std::remove(o.record.c_str());  // nothing was played
@@ -119,6 +142,8 @@ int runProgram(const Options& o) {
     } catch (const FatalError& e) {
         std::cout.flush();
         std::cerr << fatalReportLine(e) << '\n';
+        if (e.text() == kFileNotFound && e.file() == "chessdat.dat" && ::isatty(STDERR_FILENO))
+            std::cerr << dataFolderHint(o) << '\n';
         showFatalReport(screen, e);
         endRecording();
         if (window) window->waitForKeyOrClose();
@@ -148,7 +173,7 @@ int runProgram(const Options& o) {
         try {
             recorder->finish();
         } catch (const std::exception& e) {
-            std::cerr << e.what() << '\n';
+            std::cerr << "gambolix: " << e.what() << '\n';
             if (status == 0) status = 1;
         }
     }
@@ -175,17 +200,20 @@ int main(int argc, char** argv) {
             std::cout << "gambolix " << GX_VERSION << '\n';
             return 0;
         case ParseOutcome::UsageError:
-            std::cerr << message << '\n' << kUsage;
+            std::cerr << message << " (gambolix --help lists the options)\n";
             return 2;
         case ParseOutcome::Run:
             break;
     }
-    // Screenshots and a recording go where the program was started, not into the data folder.
+    // Every file an option names, and F12's screenshots, belong to the folder the program was
+    // started in, not to the data folder.
     char startDir[4096];
     if (::getcwd(startDir, sizeof startDir)) {
+        options.startDir = startDir;
         options.window.shotDir = startDir;
-        if (!options.record.empty() && options.record[0] != '/')
-            options.record = std::string(startDir) + "/" + options.record;
+        for (std::string* path :
+             {&options.script, &options.shot, &options.audioFile, &options.record})
+            *path = fromStartDir(options.startDir, *path);
     }
     if (!options.dataDir.empty() && ::chdir(options.dataDir.c_str()) != 0) {
         std::cerr << "gambolix: --data " << options.dataDir << ": " << std::strerror(errno) << '\n';

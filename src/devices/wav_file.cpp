@@ -3,6 +3,7 @@
 #include "devices/wav_file.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -58,9 +59,11 @@ std::array<uint8_t, kHeaderBytes> header(int sampleRate, uint64_t frames) {
 WavRecorder::WavRecorder(FmPorts& ports, int sampleRate, const std::string& path)
     : synth_(ports, sampleRate), sampleRate_(sampleRate), path_(path) {
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw std::runtime_error("cannot write the sound file " + path);
+    if (!file_)
+        throw std::runtime_error("cannot write the sound file " + path + ": " +
+                                 std::strerror(errno));
     const auto h = header(sampleRate_, 0);
-    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) failed_ = true;
+    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) fail();
 }
 
 WavRecorder::~WavRecorder() {
@@ -84,7 +87,7 @@ void WavRecorder::renderUntil(uint64_t untilNs) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkFrames, target - frames_));
         synth_.render(samples.data(), n);
         for (size_t i = 0; i < n; ++i) put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-        if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) failed_ = true;
+        if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) fail();
         frames_ += n;
     }
 }
@@ -94,10 +97,12 @@ void WavRecorder::finish() {
     const auto h = header(sampleRate_, frames_);
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(h.data(), 1, h.size(), file_) != h.size())
-        failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+        fail();
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
-    if (failed_) throw std::runtime_error("cannot write the sound file " + path_);
+    if (failed_)
+        throw std::runtime_error("cannot write the sound file " + path_ + ": " +
+                                 std::strerror(error_));
 }
 
 void renderWav(FmPorts& ports, int sampleRate, uint64_t untilNs, const std::string& path) {
@@ -108,7 +113,9 @@ void renderWav(FmPorts& ports, int sampleRate, uint64_t untilNs, const std::stri
 
 WavSound readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the sound file " + path);
+    if (!in)
+        throw std::runtime_error("cannot read the sound file " + path + ": " +
+                                 std::strerror(errno));
     const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
                                  std::istreambuf_iterator<char>());
     auto tagIs = [&](size_t at, const char* t) {

@@ -8,6 +8,7 @@
 // see FmPorts::kQueueCapacity for what happens beyond four sweeps).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -40,7 +41,13 @@ class WavRecorder {
     std::string path_;
     std::FILE* file_ = nullptr;
     uint64_t frames_ = 0;
+    // The first write that failed, with the system's reason for it.
+    void fail() {
+        if (!failed_) error_ = errno;
+        failed_ = true;
+    }
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // Renders the sound from time 0 to untilNs into a new WAV file at path.

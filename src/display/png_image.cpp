@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace gx {
@@ -28,8 +30,21 @@ bool writePng(const std::string& path, const RgbImage& image, std::string* error
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
-        if (error) *error = path + ": " + png.message;
+    // The file is opened here, not by libpng, so that a failure carries the system's reason.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        if (error)
+            *error = "cannot write " + path + ": " +
+                     (written || writeErrno != 0 ? std::strerror(written ? errno : writeErrno)
+                                                 : png.message);
         return false;
     }
     return true;

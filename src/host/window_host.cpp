@@ -6,6 +6,8 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -60,6 +62,13 @@ uint64_t nowNs() {
 // Whole milliseconds to wait for `ns`, rounded up so that a wait never ends early and spins.
 int waitMs(uint64_t ns) {
     return static_cast<int>(std::min<uint64_t>((ns + 999'999) / 1'000'000, 1'000'000));
+}
+
+// The display a window is asked of, for messages.
+std::string displayName() {
+    if (const char* d = std::getenv("DISPLAY")) return std::string("display ") + d;
+    if (const char* w = std::getenv("WAYLAND_DISPLAY")) return std::string("Wayland display ") + w;
+    return "the display";
 }
 
 void audioCallback(void* user, Uint8* stream, int len) {
@@ -151,6 +160,7 @@ struct WindowHost::Impl {
     bool sleepForEvent(uint64_t ns);
     Pumped waitUntil(uint64_t deadline, bool endOnInput);
     void readRefreshRate();
+    void openAudio();
     void release();
 
     const WindowSettings settings;
@@ -212,8 +222,8 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
       latency(s.latencyLog),
       picture(static_cast<size_t>(Screen::kWidth) * Screen::kHeight),
       frame(picture.size()) {
-    auto fail = [this](const char* what) {
-        std::string message = std::string("gambolix: ") + what + ": " + SDL_GetError();
+    auto fail = [this](const std::string& what) {
+        std::string message = what + ": " + SDL_GetError();
         release();
         throw std::runtime_error(message);
     };
@@ -228,23 +238,30 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
         if (std::getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
         if (drivers.empty())
             throw std::runtime_error(
-                "gambolix: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are "
-                "not set)");
+                "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     forgiveStaleWakeups();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot open a window");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot open a window on " + displayName());
 
     SDL_Rect usable{};
     Size desktop;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-    const int scale = settings.scale > 0 ? settings.scale : chooseScale(desktop, settings.aspect);
+    int scale = settings.scale > 0 ? settings.scale : chooseScale(desktop, settings.aspect);
+    if (settings.scale > 0 && !settings.fullscreen) {
+        const int fits = largestFittingScale(desktop, settings.aspect);
+        if (scale > fits) {
+            std::cerr << "gambolix: --scale " << scale << " does not fit the " << desktop.w << "x"
+                      << desktop.h << " desktop; using " << fits << '\n';
+            scale = fits;
+        }
+    }
     const Size size = windowSizeForScale(scale, settings.aspect);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Gambolix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                               size.h, flags);
-    if (!window) fail("cannot open a window");
+    if (!window) fail("cannot open a window on " + displayName());
     const Size least = pictureUnits(settings.aspect);
     SDL_SetWindowMinimumSize(window, least.w, least.h);
 
@@ -272,7 +289,31 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     readRefreshRate();
     latency.frameRate(framePeriodNs);
 
-    if (!settings.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (!settings.mute) openAudio();
+
+    startNs = nowNs();
+    nextFrameNs = startNs;
+    present();
+}
+
+void WindowHost::Impl::openAudio() {
+    // The sound libraries below SDL (alsa-lib above all) print their own complaints when there
+    // is no device; the one line below says all a player needs to know.
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+    if (devNull >= 0) ::close(devNull);
+    auto restoreStderr = [&] {
+        if (savedStderr < 0) return;
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(savedStderr);
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        restoreStderr();
+        std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
+        return;
+    }
+    {
         synth = std::make_unique<FmSynth>(fm, kSampleRate);
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
@@ -283,8 +324,9 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
         want.userdata = synth.get();
         // SDL converts to whatever the device takes, so the synthesizer always renders this.
         audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        restoreStderr();
         if (audio == 0) {
-            // No sound device: play silently.
+            std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
             synth.reset();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         } else {
@@ -292,10 +334,6 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
             SDL_PauseAudioDevice(audio, 0);
         }
     }
-
-    startNs = nowNs();
-    nextFrameNs = startNs;
-    present();
 }
 
 WindowHost::Impl::~Impl() {

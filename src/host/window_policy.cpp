@@ -27,6 +27,12 @@ int chooseScale(Size desktop, bool aspect) {
     return std::max(1, std::min(byWidth, byHeight));
 }
 
+int largestFittingScale(Size desktop, bool aspect) {
+    if (desktop.w <= 0 || desktop.h <= 0) return 16;
+    const Size u = pictureUnits(aspect);
+    return std::max(1, std::min(desktop.w / u.w, desktop.h / u.h));
+}
+
 Rect fitPicture(Size window, bool aspect) {
     const Size u = pictureUnits(aspect);
     if (window.w <= 0 || window.h <= 0) return {0, 0, 0, 0};

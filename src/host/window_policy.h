@@ -36,6 +36,10 @@ Size windowSizeForScale(int scale, bool aspect);
 // desktop's usable area; 1 at least, 2 when the desktop's size is unknown (0 or less).
 int chooseScale(Size desktop, bool aspect);
 
+// The largest whole scale whose window fits the desktop at all (at least 1; any scale when the
+// desktop's size is unknown).
+int largestFittingScale(Size desktop, bool aspect);
+
 // The picture's place in a window (or its drawable area) of the given size: as large as fits
 // with its shape kept, centred, the rest left to black bars.
 Rect fitPicture(Size window, bool aspect);

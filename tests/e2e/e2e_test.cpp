@@ -254,5 +254,76 @@ INSTANTIATE_TEST_SUITE_P(Games, Script, ::testing::ValuesIn(scripts()), [](const
     return n;
 });
 
+// Started in a folder of its own with --data elsewhere: every relative file an option or the
+// script names is read and written in the start folder, and nothing lands in the data set.
+TEST(StartFolder, HoldsTheFilesTheOptionsAndTheScriptName) {
+    test::TempDir data, here;
+    fs::copy(GX_DATA_DIR, data.path(), fs::copy_options::recursive);
+    const auto before = std::distance(fs::directory_iterator(data.path()), {});
+    std::ofstream(here.path() / "s.script") << "move 442 150\nclick left\nshot mid.png\n";
+    const std::string cmd = "cd '" + here.path().string() + "' && '" GX_GAME "' --data '" +
+                            data.path().string() +
+                            "' --headless --script s.script --shot out.png --audio out.wav "
+                            ">/dev/null 2>err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(here.path() / "err.txt");
+    for (const char* made : {"out.png", "mid.png", "out.wav"})
+        EXPECT_TRUE(fs::is_regular_file(here.path() / made)) << made;
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), {}), before);
+}
+
+// What the program says on standard error when it cannot go on: one line each, in its own
+// voice, naming the file and the system's reason.
+TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"--bogus", 2, "gambolix: unknown option --bogus (gambolix --help lists the options)"},
+        {"--scale 0", 2,
+         "gambolix: --scale needs a whole number from 1 to 16 (gambolix --help lists the "
+         "options)"},
+        {"--headless --script /nonexistent/s.script", 2,
+         "gambolix: cannot read the script /nonexistent/s.script: No such file or directory"},
+        {"--headless --audio /nonexistent/x.wav", 1,
+         "gambolix: cannot write the sound file /nonexistent/x.wav: No such file or directory"},
+        {"--headless --shot /nonexistent/x.png", 1,
+         "gambolix: cannot write /nonexistent/x.png: No such file or directory"},
+        {"--data /nonexistent", 2, "gambolix: --data /nonexistent: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::TempDir dir;
+        fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
+        const std::string cmd = "cd '" + dir.path().string() + "' && '" GX_GAME "' " + c.args +
+                                " </dev/null >/dev/null 2>err.txt";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        EXPECT_EQ(slurp(dir.path() / "err.txt"), c.line + "\n");
+    }
+}
+
+// Started from a terminal in a folder without data, the player is told where the game looked and
+// how to name another folder; the report itself is unchanged.
+TEST(Messages, AMissingDataFileFromATerminalSaysWhereTheGameLooked) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    test::TempDir dir;
+    // script(1) gives the game a terminal; its own output goes to the log.
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && script -qec \"'" GX_GAME
+                            "' --headless\" /dev/null >log.txt 2>&1 </dev/null";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const std::string log = slurp(dir.path() / "log.txt");
+    EXPECT_NE(log.find("gambolix: Datei nicht gefunden: chessdat.dat (in loadGameData)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("gambolix: looked for the data files in " + dir.path().string() +
+                       "; start it with --data DIR"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace gx

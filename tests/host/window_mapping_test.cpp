@@ -171,6 +171,27 @@ TEST(WindowScale, LargestWholeMultipleThatFitsTheDesktopComfortably) {
     EXPECT_EQ(windowSizeForScale(2, false), (Size{640, 400}));
 }
 
+TEST(WindowScale, AnAskedScaleIsCutToTheLargestThatFitsTheDesktop) {
+    struct Case {
+        Size desktop;
+        bool aspect;
+        int fits;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, true, 4},   // 1280x960; 5 would be 1200 high
+        {{1920, 1080}, false, 5},  // 1600x1000
+        {{1280, 960}, true, 4},    // exactly the desktop
+        {{1279, 960}, true, 3},    // a pixel short
+        {{300, 200}, true, 1},     // nothing fits: still 1
+        {{0, 0}, true, 16},        // unknown desktop: any scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.desktop.w << "x" << c.desktop.h << (c.aspect ? " 4:3" : " square"));
+        EXPECT_EQ(largestFittingScale(c.desktop, c.aspect), c.fits);
+    }
+}
+
 TEST(WindowKeys, KeysWithoutCharacterGiveTheirTextsByThemselves) {
     constexpr int kLetterA = 4, kDigit5 = 34, kLeftShift = 225;
     struct Case {

@@ -28,7 +28,8 @@ constexpr const char* kHelp = R"(usage: gambolix-pic COMMAND ...
                           over 320x200; --force writes these anyway, with a warning. A picture
                           over the 64 KiB picture buffer is never written.
   check [DIR]             checks the data set in DIR (default: the current directory):
-                          chessdat.dat and the 32 picture pairs; prints one problem a line
+                          chessdat.dat and the 32 picture pairs; prints one problem a line,
+                          or one line saying what it checked when there is none
   build ASSETDIR OUTDIR   makes the data set from the art sources, then checks it
   preview OUT.png [SCALE] the start screen the data set in the current directory gives, as a
                           PNG, each pixel SCALE times (default 1)
@@ -115,7 +116,10 @@ int check(const std::string& dir) {
     if (ec) throw ToolError(dir + ": " + ec.message());
     const auto problems = checkDataSet();
     for (const std::string& p : problems) std::cout << p << '\n';
-    return problems.empty() ? 0 : 1;
+    if (!problems.empty()) return 1;
+    std::cout << fs::current_path().string()
+              << ": chessdat.dat and the 32 picture pairs checked, no problems\n";
+    return 0;
 }
 
 int build(const std::string& assets, const std::string& out) {

@@ -97,10 +97,11 @@ GameData readGameData(const fs::path& file) {
     return d;
 }
 
-TEST_F(ToolTest, CheckPassesOnTheBuiltDataSet) {
+TEST_F(ToolTest, CheckPassesOnTheBuiltDataSetAndSaysWhatItChecked) {
     const ToolRun r = runTool(dir_, {"check", GX_DATA_DIR});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.output, fs::canonical(GX_DATA_DIR).string() +
+                            ": chessdat.dat and the 32 picture pairs checked, no problems\n");
 }
 
 TEST_F(ToolTest, BuiltGameDataHoldsTheStartPositionWithCrLfLines) {

@@ -1,5 +1,7 @@
 #include "data_set.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +92,7 @@ GameData readGameData(std::vector<std::string>& problems) {
     return d;
 }
 
-void checkPicture(const std::string& name, bool board, const PanelSpot* spot,
-                  std::vector<std::string>& problems) {
+void checkPicture(const std::string& name, std::vector<std::string>& problems) {
     LoadedPicture p;
     try {
         p = readPicture(name);
@@ -116,26 +117,8 @@ void checkPicture(const std::string& name, bool board, const PanelSpot* spot,
                            " bytes, fewer than the " +
                            std::to_string(recordBytes(p.width, p.height)) + " of its " + size +
                            " image (the rest shows as index 0)");
-    if (board) {
-        if (p.width != kSquareSize || p.height != kSquareSize)
-            problems.push_back(file + ": a board picture must be 20x20, this one is " + size);
-        int first = -1, count = 0;
-        for (int x = 0; x < p.width; ++x) {
-            const uint8_t v = p.buffer[4 + x];
-            if (v == 0 || v == 16) {
-                if (first < 0) first = x;
-                ++count;
-            }
-        }
-        if (count > 0)
-            problems.push_back(file + ": the top pixel row holds black index " +
-                               std::to_string(p.buffer[4 + first]) + " at x " +
-                               std::to_string(first) + " (" + std::to_string(count) +
-                               " pixels of index 0 or 16); the board's slide-in stops at index 0");
-    } else if (spot->x + p.width > Screen::kWidth || spot->y + p.height > Screen::kHeight) {
-        problems.push_back(file + ": the " + size + " picture does not fit the screen at (" +
-                           std::to_string(spot->x) + "," + std::to_string(spot->y) + ")");
-    }
+    for (const std::string& reason : pictureProblems(useOf(name), p.width, p.height, &p.buffer[4]))
+        problems.push_back(file + ": " + reason);
 }
 
 // A board picture: 20x20 values that must all be palette indices.
@@ -253,11 +236,52 @@ void buildDataSet(const fs::path& assets, const fs::path& out) {
     writeText(out / kDataFile, gameDataText(shades, start));
 }
 
+PictureUse useOf(const std::string& name) {
+    auto same = [&](const std::string& other) {
+        return ::strcasecmp(name.c_str(), other.c_str()) == 0;
+    };
+    PictureUse use;
+    for (const std::string& board : boardPictureNames()) use.board = use.board || same(board);
+    for (const PanelSpot& spot : kPanelSpots)
+        if (same(spot.name)) use.spot = &spot;
+    return use;
+}
+
+std::vector<std::string> pictureProblems(const PictureUse& use, int w, int h,
+                                         const uint8_t* topRow) {
+    std::vector<std::string> reasons;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (use.board) {
+        if (w != kSquareSize || h != kSquareSize)
+            reasons.push_back("a board picture must be 20x20, this one is " + size);
+        int first = -1, count = 0;
+        for (int x = 0; x < w; ++x) {
+            if (topRow[x] == 0 || topRow[x] == 16) {
+                if (first < 0) first = x;
+                ++count;
+            }
+        }
+        if (count > 0)
+            reasons.push_back("the top pixel row holds black index " +
+                              std::to_string(topRow[first]) + " at x " + std::to_string(first) +
+                              " (" + std::to_string(count) +
+                              " pixels of index 0 or 16); the board's slide-in stops at index 0");
+    } else if (use.spot) {
+        if (use.spot->x + w > Screen::kWidth || use.spot->y + h > Screen::kHeight)
+            reasons.push_back("the " + size + " picture does not fit the screen at (" +
+                              std::to_string(use.spot->x) + "," + std::to_string(use.spot->y) +
+                              ")");
+    } else if (w > Screen::kWidth || h > Screen::kHeight) {
+        reasons.push_back("the picture is " + size + ", larger than the 320x200 screen");
+    }
+    return reasons;
+}
+
 std::vector<std::string> checkDataSet() {
     std::vector<std::string> problems;
     readGameData(problems);
-    for (const std::string& name : boardPictureNames()) checkPicture(name, true, nullptr, problems);
-    for (const PanelSpot& spot : kPanelSpots) checkPicture(spot.name, false, &spot, problems);
+    for (const std::string& name : boardPictureNames()) checkPicture(name, problems);
+    for (const PanelSpot& spot : kPanelSpots) checkPicture(spot.name, problems);
     return problems;
 }
 

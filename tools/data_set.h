@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +44,20 @@ std::string gameDataText(const Grid& shades, const Grid& start);
 
 // Builds the data set from the sources in `assets` into `out`.
 void buildDataSet(const std::filesystem::path& assets, const std::filesystem::path& out);
+
+// What the game does with a picture of a given name: draws it on board squares, puts it on the
+// panel at its spot, or never asks for it.
+struct PictureUse {
+    bool board = false;
+    const PanelSpot* spot = nullptr;  // set for a panel picture
+};
+// The use of picture `name`, matched without regard to case, as the game finds its files.
+PictureUse useOf(const std::string& name);
+
+// What the game would refuse, or show wrongly, in a w x h picture put to `use` whose top pixel
+// row is `topRow` (w indices): one reason a line, without the file's name.
+std::vector<std::string> pictureProblems(const PictureUse& use, int w, int h,
+                                         const uint8_t* topRow);
 
 // Checks the data set in the current directory: one line per problem, each naming its file.
 std::vector<std::string> checkDataSet();

@@ -7,7 +7,6 @@
 
 #include "data_set.h"
 #include "devices/errors.h"
-#include "display/picture_file.h"
 #include "game_palette.h"
 #include "picture_io.h"
 
@@ -19,11 +18,18 @@ namespace {
 constexpr const char* kHelp = R"(usage: gambolix-pic COMMAND ...
 
   topng NAME OUT.png      the picture NAME (NAME.tpc and NAME.PIC) as a PNG in the game's palette
-  frompng IN.png NAME     writes NAME.tpc and NAME.PIC from a PNG of up to 320x200, each colour
-                          taking the nearest entry of the game's palette (black becomes 100,
-                          never 0 or 16, which would stop the board's slide-in)
+  frompng [--force] IN.png NAME
+                          writes NAME.tpc and NAME.PIC from a PNG, each colour taking the
+                          nearest entry of the game's palette (black becomes 100, never 0 or
+                          16, which would stop the board's slide-in). It refuses, with the
+                          reason, what the game would refuse or show wrongly: a board picture
+                          (bsq, wsq, knight10, ...) not 20x20, a panel picture (pawn, ...,
+                          king) that does not fit the screen at its place, any other picture
+                          over 320x200; --force writes these anyway, with a warning. A picture
+                          over the 64 KiB picture buffer is never written.
   check [DIR]             checks the data set in DIR (default: the current directory):
-                          chessdat.dat and the 32 picture pairs; prints one problem a line
+                          chessdat.dat and the 32 picture pairs; prints one problem a line,
+                          or one line saying what it checked when there is none
   build ASSETDIR OUTDIR   makes the data set from the art sources, then checks it
   preview OUT.png [SCALE] the start screen the data set in the current directory gives, as a
                           PNG, each pixel SCALE times (default 1)
@@ -68,16 +74,39 @@ int toPng(const std::string& name, const std::string& out) {
     return 0;
 }
 
-int fromPng(const std::string& in, const std::string& name) {
+// The largest picture the files can hold: the record's 16-bit width in bits and the 16-bit data
+// length of the image file (a byte less than the 64 KiB buffer).
+constexpr int kMaxRecordWidth = 0xFFFF / 8;
+constexpr size_t kMaxRecordBytes = 0xFFFF;
+
+int fromPng(const std::string& in, const std::string& name, bool force) {
     std::string error;
     const auto image = gx::readPng(in, &error);
     if (!image) throw ToolError(error);
     const std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
-    if (image->width > gx::Screen::kWidth || image->height > gx::Screen::kHeight)
-        throw ToolError(in + ": the picture is " + size + ", larger than the 320x200 screen");
-    if (recordBytes(image->width, image->height) > 4u * gx::kMaxPictureElements)
-        throw ToolError(in + ": the " + size + " picture would not fit a 64 KiB picture buffer");
-    writePicture(name, fromRgb(*image, gamePalette()));
+    if (image->width > kMaxRecordWidth)
+        throw ToolError(in + ": the " + size + " picture is wider than the " +
+                        std::to_string(kMaxRecordWidth) +
+                        " pixels a picture file can hold (not even with --force)");
+    if (recordBytes(image->width, image->height) > kMaxRecordBytes)
+        throw ToolError(in + ": the " + size + " picture needs " +
+                        std::to_string(recordBytes(image->width, image->height)) +
+                        " bytes, more than the " + std::to_string(kMaxRecordBytes) +
+                        " a picture file and its 64 KiB buffer can hold (not even with --force)");
+    const Picture picture = fromRgb(*image, gamePalette());
+    const std::string bare = fs::path(name).filename().string();
+    const auto reasons =
+        pictureProblems(useOf(bare), picture.width, picture.height, picture.pixels.data());
+    for (const std::string& reason : reasons) {
+        if (force)
+            std::cerr << "gambolix-pic: warning: " << in << ": " << reason << " (" << bare
+                      << " written anyway, --force)\n";
+        else
+            std::cerr << "gambolix-pic: " << in << ": " << reason << " (" << bare
+                      << " not written; --force writes it anyway)\n";
+    }
+    if (!reasons.empty() && !force) return 1;
+    writePicture(name, picture);
     return 0;
 }
 
@@ -87,7 +116,10 @@ int check(const std::string& dir) {
     if (ec) throw ToolError(dir + ": " + ec.message());
     const auto problems = checkDataSet();
     for (const std::string& p : problems) std::cout << p << '\n';
-    return problems.empty() ? 0 : 1;
+    if (!problems.empty()) return 1;
+    std::cout << fs::current_path().string()
+              << ": chessdat.dat and the 32 picture pairs checked, no problems\n";
+    return 0;
 }
 
 int build(const std::string& assets, const std::string& out) {
@@ -119,8 +151,12 @@ int run(const std::vector<std::string>& a) {
         return toPng(a[1], a[2]);
     }
     if (cmd == "frompng") {
-        need(2, 2, "frompng IN.png NAME");
-        return fromPng(a[1], a[2]);
+        std::vector<std::string> rest;
+        for (size_t i = 1; i <= n; ++i)
+            if (a[i] != "--force") rest.push_back(a[i]);
+        const bool force = rest.size() < n;
+        if (rest.size() != 2) throw UsageError{"usage: gambolix-pic frompng [--force] IN.png NAME"};
+        return fromPng(rest[0], rest[1], force);
     }
     if (cmd == "check") {
         need(0, 1, "check [DIR]");

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/item_reader.h"
@@ -94,10 +97,11 @@ GameData readGameData(const fs::path& file) {
     return d;
 }
 
-TEST_F(ToolTest, CheckPassesOnTheBuiltDataSet) {
+TEST_F(ToolTest, CheckPassesOnTheBuiltDataSetAndSaysWhatItChecked) {
     const ToolRun r = runTool(dir_, {"check", GX_DATA_DIR});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.output, fs::canonical(GX_DATA_DIR).string() +
+                            ": chessdat.dat and the 32 picture pairs checked, no problems\n");
 }
 
 TEST_F(ToolTest, BuiltGameDataHoldsTheStartPositionWithCrLfLines) {
@@ -279,6 +283,175 @@ TEST_F(ToolTest, FromPngRefusesAPictureLargerThanTheScreen) {
             << r.output;
         EXPECT_FALSE(fs::exists(dir_ / "big.PIC"));
         EXPECT_FALSE(fs::exists(dir_ / "big.tpc"));
+    }
+}
+
+void writePngOrFail(const fs::path& path, const gx::RgbImage& image) {
+    std::string error;
+    ASSERT_TRUE(gx::writePng(path.string(), image, &error)) << error;
+}
+
+gx::RgbImage greyImage(int w, int h) {
+    return {w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 200)};
+}
+
+// The size of the picture NAME in `dir`, read back through topng.
+std::pair<int, int> sizeOfPicture(const fs::path& dir, const std::string& name) {
+    if (runTool(dir, {"topng", name, "back.png"}).status != 0) return {-1, -1};
+    std::string error;
+    const auto back = gx::readPng((dir / "back.png").string(), &error);
+    return back ? std::pair{back->width, back->height} : std::pair{-1, -1};
+}
+
+TEST_F(ToolTest, FromPngRefusesWhatTheGameWouldRefuseOrShowWronglyUnlessForced) {
+    const struct {
+        const char* name;
+        int w, h;
+        const char* reason;
+    } cases[] = {
+        {"pawn11", 30, 30, "a board picture must be 20x20, this one is 30x30"},
+        {"sub/WSQ", 20, 19, "a board picture must be 20x20, this one is 20x19"},
+        {"bsq", 1, 1, "a board picture must be 20x20, this one is 1x1"},
+        {"king", 266, 50, "the 266x50 picture does not fit the screen at (55,150)"},
+        {"queen", 35, 51, "the 35x51 picture does not fit the screen at (20,150)"},
+        {"mine", 321, 200, "the picture is 321x200, larger than the 320x200 screen"},
+    };
+    fs::create_directory(dir_ / "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePngOrFail(dir_ / "in.png", greyImage(c.w, c.h));
+        const std::string bare = fs::path(c.name).filename().string();
+
+        ToolRun r = runTool(dir_, {"frompng", "in.png", c.name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "gambolix-pic: in.png: " + std::string(c.reason) + " (" + bare +
+                                " not written; --force writes it anyway)\n");
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(c.name) + ".PIC")));
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(c.name) + ".tpc")));
+
+        r = runTool(dir_, {"frompng", "--force", "in.png", c.name});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "gambolix-pic: warning: in.png: " + std::string(c.reason) + " (" +
+                                bare + " written anyway, --force)\n");
+        EXPECT_EQ(sizeOfPicture(dir_, c.name), std::pair(c.w, c.h));
+    }
+}
+
+TEST_F(ToolTest, FromPngWritesWhatTheGameShowsWithoutAWord) {
+    const struct {
+        const char* name;
+        int w, h;
+    } cases[] = {{"knight10", 20, 20},
+                 {"WSQ", 20, 20},
+                 {"king", 265, 50},
+                 {"pawn", 300, 120},
+                 {"knight2", 320, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePngOrFail(dir_ / "in.png", greyImage(c.w, c.h));
+        const ToolRun r = runTool(dir_, {"frompng", "in.png", c.name});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(sizeOfPicture(dir_, c.name), std::pair(c.w, c.h));
+    }
+}
+
+TEST_F(ToolTest, FromPngRefusesWhatNoPictureFileCanHoldEvenWhenForced) {
+    const struct {
+        int w, h;
+        const char* message;
+    } cases[] = {
+        {8192, 1,
+         "gambolix-pic: in.png: the 8192x1 picture is wider than the 8191 pixels a picture "
+         "file can hold (not even with --force)\n"},
+        {328, 200,
+         "gambolix-pic: in.png: the 328x200 picture needs 65604 bytes, more than the 65535 a "
+         "picture file and its 64 KiB buffer can hold (not even with --force)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        writePngOrFail(dir_ / "in.png", greyImage(c.w, c.h));
+        const ToolRun r = runTool(dir_, {"frompng", "in.png", "big", "--force"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, c.message);
+        EXPECT_FALSE(fs::exists(dir_ / "big.PIC"));
+        EXPECT_FALSE(fs::exists(dir_ / "big.tpc"));
+    }
+}
+
+// The refusal of black in a board picture's top row cannot arise through frompng: PNGs of every
+// kind are read as colours, and of the equally near entries 0, 16 and 100 (all black) the
+// nearest-colour rule takes 100. These hold that up.
+TEST(NearestIndexTest, NeverGivesTheIndicesThatStopTheSlideIn) {
+    const auto palette = gx::pic::gamePalette();
+    auto expectNotBlackIndex = [&](int r, int g, int b) {
+        const uint8_t i = gx::pic::nearestIndex(palette, static_cast<uint8_t>(r),
+                                                static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+        ASSERT_TRUE(i != 0 && i != 16) << r << "," << g << "," << b << " gives " << int(i);
+    };
+    for (const gx::Rgb6& c : palette)
+        expectNotBlackIndex(gx::to8bit(c.r), gx::to8bit(c.g), gx::to8bit(c.b));
+    for (int r = 0; r < 256; r += 5)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 5) expectNotBlackIndex(r, g, b);
+}
+
+// Writes a 20x20 PNG of the given libpng format whose top row is black (and clear, where the
+// format has alpha), or in a paletted one entries 0 and 16 of the game's palette.
+bool writeBlackTopPng(const fs::path& path, uint32_t format) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = 20;
+    png.format = format;
+    std::vector<uint8_t> colormap;
+    if (format & PNG_FORMAT_FLAG_COLORMAP) {
+        // The game's own palette, pixels naming its entries: 0 and 16 along the top row.
+        png.colormap_entries = 256;
+        for (const gx::Rgb6& c : gx::pic::gamePalette())
+            for (uint8_t v : {c.r, c.g, c.b}) colormap.push_back(gx::to8bit(v));
+    }
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png), 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* px = &pixels[(static_cast<size_t>(y) * 20 + x) * PNG_IMAGE_PIXEL_SIZE(format)];
+            if (format & PNG_FORMAT_FLAG_COLORMAP)
+                *px = static_cast<uint8_t>(y == 0 ? (x % 2 ? 16 : 0) : 130);
+            else if (y > 0)
+                std::fill(px, px + PNG_IMAGE_PIXEL_SIZE(format), 0x80);
+        }
+    const bool ok = png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0,
+                                            colormap.empty() ? nullptr : colormap.data()) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
+TEST_F(ToolTest, FromPngKeepsTheSlideInBlackOutOfABoardPictureWhateverThePngHolds) {
+    const struct {
+        const char* what;
+        uint32_t format;
+    } cases[] = {
+        {"paletted, in the game's palette with entries 0 and 16", PNG_FORMAT_RGB_COLORMAP},
+        {"grey", PNG_FORMAT_GRAY},
+        {"RGB", PNG_FORMAT_RGB},
+        {"RGBA, a clear top row", PNG_FORMAT_RGBA},
+        {"16-bit grey with alpha, a clear top row", PNG_FORMAT_LINEAR_Y_ALPHA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = copyOfData();
+        ASSERT_TRUE(writeBlackTopPng(dir_ / "in.png", c.format));
+        ToolRun r = runTool(dir_, {"frompng", "in.png", (data / "bsq").string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "");
+        const std::string pic = readFile(data / "bsq.PIC");
+        ASSERT_EQ(pic.size(), 7u + 4 + 400);
+        for (size_t i = 11; i < pic.size(); ++i) {
+            const auto v = static_cast<uint8_t>(pic[i]);
+            ASSERT_TRUE(v != 0 && v != 16) << "pixel " << i - 11 << " is " << int(v);
+        }
+        r = runTool(dir_, {"check", data.string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        fs::remove_all(data);
     }
 }
 

@@ -1,8 +1,8 @@
 # `cpack` in a build folder makes the Debian package gambolix_<version>_amd64.deb from the install
 # of cmake/install.cmake, under /usr. Its Depends field is worked out from the binaries by
-# dpkg-shlibdeps; the binaries are stripped; the files Debian asks of every package (the
-# copyright, the changelog, compressed manual pages) are added by packaging/debian/layout.cmake
-# during the package's own install, never in a plain `cmake --install`.
+# dpkg-shlibdeps; the binaries are stripped. What Debian asks beyond the plain install (the
+# programs in /usr/games, compressed manual pages, the copyright and the changelog) is done by
+# packaging/debian/layout.cmake during the package's own install, never in a `cmake --install`.
 
 set(GX_PACKAGE_MAINTAINER "Gambolix maintainers <maintainers@users.noreply.c-seed-736df495.example>"
     CACHE STRING "The Maintainer field of the Debian package")

@@ -1,9 +1,9 @@
 # Runs at install time, when CMAKE_INSTALL_PREFIX is the prefix of this install (`cmake --install
-# --prefix` changes it then): writes the desktop entry and the manual page with the paths the game
-# and its data set get there, and installs them. Set by the install rule: GX_PACKAGING_DIR (these
-# sources), GX_WORK_DIR (a folder of the build to write them in), GX_VERSION, and the folders as
-# GNUInstallDirs gives them, relative to the prefix or absolute: GX_BINDIR, GX_DATADIR, GX_MANDIR
-# and GX_GAME_DATADIR (the data set's).
+# --prefix` changes it then): writes the desktop entry and the manual pages of the game and the
+# picture tool with the paths the game and its data set get there, and installs them. Set by the
+# install rule: GX_PACKAGING_DIR (these sources), GX_WORK_DIR (a folder of the build to write them
+# in), GX_VERSION, and the folders as GNUInstallDirs gives them, relative to the prefix or
+# absolute: GX_BINDIR, GX_DATADIR, GX_MANDIR and GX_GAME_DATADIR (the data set's).
 
 function(gx_installed_path out dir)
   if(IS_ABSOLUTE "${dir}")
@@ -54,11 +54,14 @@ if(GX_DATA_SET MATCHES " ")
   set(GX_MAN_DATA_SET_ARG "\"${GX_MAN_DATA_SET}\"")
 endif()
 configure_file("${GX_PACKAGING_DIR}/gambolix.6" "${gx_out}/gambolix.6" @ONLY)
+configure_file("${GX_PACKAGING_DIR}/gambolix-pic.1" "${gx_out}/gambolix-pic.1" @ONLY)
 
 # file(INSTALL) puts DESTDIR in front, reports each file and lists it in the install manifest, as
 # the install's own rules do.
 gx_installed_path(gx_applications "${GX_DATADIR}/applications")
 gx_installed_path(gx_man6 "${GX_MANDIR}/man6")
+gx_installed_path(gx_man1 "${GX_MANDIR}/man1")
 file(INSTALL DESTINATION "${gx_applications}" TYPE FILE FILES "${gx_out}/gambolix.desktop")
 file(INSTALL DESTINATION "${gx_man6}" TYPE FILE FILES "${gx_out}/gambolix.6")
+file(INSTALL DESTINATION "${gx_man1}" TYPE FILE FILES "${gx_out}/gambolix-pic.1")
 file(REMOVE_RECURSE "${gx_out}")

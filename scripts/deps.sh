@@ -14,6 +14,8 @@ gx_ensure_packages() {
 }
 
 GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev)
+# What cpack needs for the Debian package: dpkg-shlibdeps (dpkg-dev) and file.
+GX_PACKAGE_PACKAGES=(dpkg-dev file)
 GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
                   xvfb xdotool x11-utils imagemagick sox xauth man-db
-                  desktop-file-utils hyperfine time)
+                  desktop-file-utils hyperfine time "${GX_PACKAGE_PACKAGES[@]}" lintian)

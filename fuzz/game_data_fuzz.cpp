@@ -1,8 +1,8 @@
 // Fuzzes the game data file: each input is a chessdat.dat, read by the game's own loadGameData.
-// Ending with a fatal error (the file ends too early) is an outcome the game allows; anything the
-// sanitizers see, or any other exception, is a fault. The values read are then turned into the
-// picture names the board would ask for, as the first new game does, since those are what a
-// strange code or shade reaches first.
+// Ending with a fatal error (the file ends too early, an item is too long) is an outcome the game
+// allows; anything the sanitizers see, or any other exception, is a fault. The values read are
+// then turned into the picture names the board would ask for, as the first new game does, since
+// those are what a strange code or shade reaches first.
 #include <cstdint>
 #include <sstream>
 
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         game.loadGameData();
     } catch (const gx::FatalError& e) {
-        if (e.text() != gx::kInputPastEnd || e.file() != "chessdat.dat") __builtin_trap();
+        const bool allowed = e.text() == gx::kInputPastEnd || e.text() == gx::kSubscriptOutOfRange;
+        if (!allowed || e.file() != "chessdat.dat") __builtin_trap();
         return 0;
     }
     for (int c = 0; c < 8; ++c)

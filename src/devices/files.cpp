@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "devices/errors.h"
@@ -18,38 +19,73 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-enum class Outcome { Read, NoSuchFile, Failed };
+}  // namespace
 
-// Opens `path` for reading and reads up to maxBytes of it into `bytes`, then closes it. A short
-// read of a regular file is its end, so a file smaller than a chunk takes a single read. Only an
-// empty result is checked for being a regular file (a FIFO reads as empty); O_NONBLOCK keeps a
-// FIFO from holding up the open and changes nothing for a regular file. A directory opens but
-// does not read: it counts as no such file.
-Outcome readFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? Outcome::NoSuchFile : Outcome::Failed;
-    Outcome outcome = Outcome::Read;
-    uint8_t chunk[8192];
-    while (bytes.size() < maxBytes) {
-        const size_t want = std::min(sizeof chunk, maxBytes - bytes.size());
-        const ssize_t got = ::read(fd, chunk, want);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            outcome = errno == EISDIR ? Outcome::NoSuchFile : Outcome::Failed;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (static_cast<size_t>(got) < want) break;
+FileStream::FileStream(const Files& files, const std::string& name, const char* routine)
+    : name_(name), routine_(routine) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        throw FatalError(kFileNotFound, name, routine);
+    // The exact name is opened straight away; the search by case runs only when there is no file
+    // of that name.
+    bool noSuchFile = false;
+    bool opened = openAt(name, noSuchFile);
+    if (!opened && noSuchFile) {
+        const auto other = files.resolve(name);
+        opened = other && *other != name && openAt(*other, noSuchFile);
     }
-    if (outcome == Outcome::Read && bytes.empty()) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) outcome = Outcome::Failed;
-    }
-    ::close(fd);
-    return outcome;
+    if (!opened) throw FatalError(kFileNotFound, name, routine);
 }
 
-}  // namespace
+FileStream::~FileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+size_t FileStream::readSome() {
+    ssize_t got;
+    do got = ::read(fd_, buffer_, kBufferBytes);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return SIZE_MAX;
+    // A short read of a regular file is its end, so a file smaller than a buffer takes a single
+    // read.
+    ended_ = static_cast<size_t>(got) < kBufferBytes;
+    return static_cast<size_t>(got);
+}
+
+// Opens `path` and makes the first read, so that every failure of the open shows here. A
+// directory opens but does not read: it counts as no such file. O_NONBLOCK keeps a FIFO from
+// holding up the open and changes nothing for a regular file. Only an empty first read or a full
+// one is checked for being a regular file: a FIFO reads as empty, and only a regular file is
+// sure to end, which matters now that nothing caps how much is read.
+bool FileStream::openAt(const std::string& path, bool& noSuchFile) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+        noSuchFile = errno == ENOENT;
+        return false;
+    }
+    firstBytes_ = readSome();
+    bool ok = firstBytes_ != SIZE_MAX;
+    noSuchFile = !ok && errno == EISDIR;
+    if (ok && (firstBytes_ == 0 || firstBytes_ == kBufferBytes)) {
+        struct stat st {};
+        ok = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!ok) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return ok;
+}
+
+std::span<const uint8_t> FileStream::next() {
+    if (!firstTaken_) {
+        firstTaken_ = true;
+        return {buffer_, firstBytes_};
+    }
+    if (ended_) return {};
+    const size_t got = readSome();
+    if (got == SIZE_MAX) throw FatalError(kFileNotFound, name_, routine_);
+    return {buffer_, got};
+}
 
 std::optional<std::string> Files::resolve(const std::string& name) const {
     if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
@@ -69,17 +105,15 @@ std::optional<std::string> Files::resolve(const std::string& name) const {
 
 std::vector<uint8_t> Files::read(const std::string& name, size_t maxBytes,
                                  const char* routine) const {
-    if (name.empty() || name.find('/') != std::string::npos)
-        throw FatalError(kFileNotFound, name, routine);
-    // The exact name is opened straight away; the search by case runs only when there is no file
-    // of that name.
+    FileStream in = open(name, routine);
     std::vector<uint8_t> bytes;
-    Outcome outcome = readFile(name, maxBytes, bytes);
-    if (outcome == Outcome::NoSuchFile) {
-        const auto other = resolve(name);
-        outcome = other && *other != name ? readFile(*other, maxBytes, bytes) : Outcome::Failed;
+    while (bytes.size() < maxBytes) {
+        const auto got = in.next();
+        if (got.empty()) break;
+        bytes.insert(
+            bytes.end(), got.begin(),
+            got.begin() + static_cast<ptrdiff_t>(std::min(got.size(), maxBytes - bytes.size())));
     }
-    if (outcome != Outcome::Read) throw FatalError(kFileNotFound, name, routine);
     return bytes;
 }
 

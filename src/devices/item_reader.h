@@ -1,18 +1,28 @@
 // Reads the comma- and line-separated items of the program's text files (the game data file and
-// the bounds files), the way the original's file input read them.
+// the bounds files), the way the original's file input read them. The bytes come a buffer at a
+// time, so a file of any length is read in the room of one buffer and the longest item kept.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "devices/byte_source.h"
+
 namespace gx {
 
 class ItemReader {
   public:
-    // `file` names the file in error reports.
+    // The longest item read, blanks around it aside: the longest string the original could
+    // hold, so no file it read has a longer one. A longer item ends the program with "Index
+    // außerhalb des Bereichs" rather than growing without bound.
+    static constexpr size_t kMaxItemChars = 32767;
+
+    // Reads `bytes`; `file` names the file in error reports.
     ItemReader(std::span<const uint8_t> bytes, std::string file)
-        : b_(bytes), file_(std::move(file)) {}
+        : cur_(bytes.data()), end_(bytes.data() + bytes.size()), file_(std::move(file)) {}
+    // Reads what `source` hands out.
+    ItemReader(ByteSource& source, std::string file) : source_(&source), file_(std::move(file)) {}
 
     // A number item: its leading decimal number (sign, digits, fraction), 0 when it does not
     // begin with one. Ends at a comma, a blank or a line end.
@@ -22,20 +32,23 @@ class ItemReader {
     std::string text(const char* routine);
 
     // Asking for an item when nothing is left ends the program with "Eingabe nach Dateiende".
-    bool atEnd() const { return pos_ >= b_.size(); }
+    bool atEnd() { return peek() < 0; }
 
   private:
     void skipBlanks();
     void startItem(const char* routine);
-    bool atLineEnd() const;
     void takeLineEnd();
-    bool atDelimiter() const;
     void takeDelimiter();
-    int peek() const { return pos_ < b_.size() ? b_[pos_] : -1; }
+    [[noreturn]] void tooLong(const char* routine) const;
+    // The next byte, or -1 at the end; advance() moves past a byte that peek() gave.
+    int peek() { return cur_ != end_ ? *cur_ : refill(); }
+    void advance() { ++cur_; }
+    int refill();
 
-    std::span<const uint8_t> b_;
+    const uint8_t* cur_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    ByteSource* source_ = nullptr;
     std::string file_;
-    size_t pos_ = 0;
 };
 
 }  // namespace gx

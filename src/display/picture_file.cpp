@@ -9,16 +9,17 @@ namespace gx {
 namespace {
 
 constexpr size_t kHeaderBytes = 7;
-constexpr size_t kMaxTextBytes = 1 << 20;
 
 }  // namespace
 
 int pictureElementCount(const Files& files, const std::string& name, const char* routine) {
     const std::string file = name + ".tpc";
-    const auto bytes = files.read(file, kMaxTextBytes, routine);
-    ItemReader items(bytes, file);
     double v[5];
-    for (double& x : v) x = items.number(routine);
+    {  // the bounds file is closed again before anything else is opened
+        FileStream in = files.open(file, routine);
+        ItemReader items(in, file);
+        for (double& x : v) x = items.number(routine);
+    }
     // Only the product of the two differences counts; the first number is not used.
     const double product = std::nearbyint((v[2] - v[1]) * (v[4] - v[3]));
     // Below one element there is no buffer; above 16,384 it would exceed 64 KiB, and above

@@ -10,7 +10,6 @@ namespace gx {
 namespace {
 
 constexpr const char* kDataFile = "chessdat.dat";
-constexpr size_t kMaxDataBytes = 16 << 20;
 
 // The numbers kept are whole numbers; a value out of range of them is held at its end.
 int wholeNumber(double v) {
@@ -21,8 +20,8 @@ int wholeNumber(double v) {
 
 void Game::loadGameData() {
     const char* routine = "loadGameData";
-    const auto bytes = m.files.read(kDataFile, kMaxDataBytes, routine);
-    ItemReader items(bytes, kDataFile);
+    FileStream in = m.files.open(kDataFile, routine);
+    ItemReader items(in, kDataFile);
     for (int i = 2; i <= 13; ++i) pictureNames[i] = items.text(routine);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) squareShade[c][r] = wholeNumber(items.number(routine));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "devices/item_reader.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -65,6 +66,37 @@ TEST(GameDataFile, MissingOrShortFilesEndTheProgram) {
         TestMachine tm;
         Game g(tm.machine);
         EXPECT_EQ(failureOf(g), c.want) << c.items << " items";
+    }
+}
+
+// The file is read item by item, so its length does not matter: blanks before the items, inside
+// the blanks before a delimiter and after the last item run on through many buffers. Only an
+// item longer than the reader keeps ends the program.
+TEST(GameDataFile, LongFilesReadItemByItem) {
+    const std::string blanks(16 << 20, ' '), items = test::dataFileText();
+    const size_t firstLineEnd = items.find("\r\n");
+    struct Case {
+        const char* name;
+        std::string text, want;
+    } cases[] = {
+        {"16 MiB of blanks first", blanks + items, "none"},
+        {"16 MiB of blanks after the first item",
+         items.substr(0, firstLineEnd) + blanks + items.substr(firstLineEnd), "none"},
+        {"16 MiB after the last item", items + blanks + std::string(1 << 20, '\n'), "none"},
+        {"a text item past the limit",
+         std::string(ItemReader::kMaxItemChars + 1, 'p') + "\r\n" + items,
+         "Index außerhalb des Bereichs chessdat.dat"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("chessdat.dat", c.text);
+        TestMachine tm;
+        Game g(tm.machine);
+        ASSERT_EQ(failureOf(g), c.want) << c.name;
+        if (c.want != "none") continue;
+        EXPECT_EQ(g.pictureNames[2], "pawn2") << c.name;
+        EXPECT_EQ(g.startPosition[4][7], kKing1) << c.name;
+        EXPECT_EQ(g.startPosition[7][7], kRook1) << c.name;
     }
 }
 

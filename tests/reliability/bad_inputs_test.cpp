@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devices/errors.h"
+#include "devices/item_reader.h"
 #include "display/picture_file.h"
 #include "display/png_image.h"
 #include "support/test_machine.h"
@@ -201,6 +202,14 @@ std::vector<BadInput> badInputs() {
         return [=](const fs::path& d) { cutDataFile(d, items, tail); };
     };
     auto untouched = [](const fs::path&) {};
+    auto prepend = [](std::string name, std::string head) {
+        return [=](const fs::path& d) { spit(d / name, head + slurp(d / name)); };
+    };
+    auto firstItem = [](std::string with) {
+        return [=](const fs::path& d) {
+            spit(d / "chessdat.dat", replaceItems(slurp(d / "chessdat.dat"), {1}, with));
+        };
+    };
     const Bytes square = recordOf(20, 20);  // 404 bytes; the data set's bounds give 1,600
 
     // The game data file.
@@ -214,6 +223,13 @@ std::vector<BadInput> badInputs() {
     fails("DataFileEndsAfterItem203AndALineEnd", cutAfter(203, "\r\n"), kInputPastEnd,
           "chessdat.dat");
     plays("DataFileEndsInItem204", cutAfter(204, ""));
+    // The file is read item by item, however long it is; only an item longer than the reader
+    // keeps is refused.
+    plays("DataFileAfter16MiBOfBlanks", prepend("chessdat.dat", std::string(16 << 20, ' ')));
+    plays("DataFileTextItemAtTheLimit", firstItem(std::string(ItemReader::kMaxItemChars, 'p')));
+    fails("DataFileTextItemPastTheLimit",
+          firstItem(std::string(ItemReader::kMaxItemChars + 1, 'p')), kSubscriptOutOfRange,
+          "chessdat.dat");
     {
         // Letters for every shade and for the start codes of the top row: all read as 0, so
         // the top row shows dark empty squares and every piece its dark-square picture, and
@@ -280,6 +296,14 @@ std::vector<BadInput> badInputs() {
     // Bounds files.
     fails("BoundsFourNumbers", bounds("bsq", "0,0,20,0\r\n"), kInputPastEnd, "bsq.tpc");
     fails("BoundsEmpty", bounds("pawn", ""), kInputPastEnd, "pawn.tpc");
+    plays("BoundsAfter2MiBOfBlanks", prepend("king.tpc", std::string(2 << 20, ' ')));
+    // The panel king's 30 by 30, its third number written with leading zeros to the limit and
+    // one past it.
+    plays("BoundsNumberAtTheLimit",
+          bounds("king", "0,0," + std::string(ItemReader::kMaxItemChars - 2, '0') + "30,0,30\r\n"));
+    fails("BoundsNumberPastTheLimit",
+          bounds("king", "0,0," + std::string(ItemReader::kMaxItemChars - 1, '0') + "30,0,30\r\n"),
+          kSubscriptOutOfRange, "king.tpc");
     fails("BoundsFourNumbersAndAComma", bounds("bsq", "0,0,20,0,\r\n"), kSubscriptOutOfRange,
           "bsq.tpc");
     fails("BoundsEqualPair", bounds("wsq", "0,0,20,5,5\r\n"), kSubscriptOutOfRange, "wsq.tpc");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/game.h"
-#include "shell/machine.h"
+#include "game/shell/game.h"
+#include "machine/pc.h"
 
 namespace gx::bench {
 
@@ -28,19 +28,29 @@ class KeyPacer : public Pacer {
     void animationFrame() override { ++frames; }
 };
 
-struct BenchMachine {
-    Screen screen;
-    Keyboard keyboard;
-    MouseDriver mouse;
-    Gateway gateway{mouse};
-    FmPorts fm;
-    VirtualClock clock;
-    Files files;
-    KeyPacer pacer;
-    std::ostringstream console;
-    Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, pacer, console};
+// The data folder every benchmark reads, set once by main.
+inline std::string& dataDir() {
+    static std::string dir;
+    return dir;
+}
+// The same folder as a descriptor, for the floors' opens, made as the game's Files make theirs.
+inline int dataDirFd() {
+    static const int fd = ::open(dataDir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
 
-    BenchMachine() { pacer.keyboard = &keyboard; }
+struct BenchMachine {
+    std::ostringstream console;
+    Pc pc{Files(dataDir()), {.console = &console}};
+    KeyPacer pacer;
+    Screen& screen = pc.screen;
+    FmPorts& fm = pc.fm;
+    Machine& machine = pc.machine();
+
+    BenchMachine() {
+        pacer.keyboard = &pc.keyboard;
+        pc.attach(pacer);
+    }
 };
 
 // A game at its first frame: started up, the board slid into place, the side panel drawn.
@@ -58,7 +68,7 @@ struct StartedGame {
 // largest file the game reads (an image file of 7 + 65,535 bytes).
 inline ssize_t openReadClose(const std::string& path) {
     static uint8_t buffer[7 + 65535 + 1];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dataDirFd(), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);

@@ -1,6 +1,6 @@
-// The benchmark program. It runs in the data folder the build made (or the one given with
-// --data DIR, or in $GX_BENCH_DATA), since every routine it measures reads its files from the
-// current directory. Google Benchmark's own options are passed on.
+// The benchmark program. Every routine it measures reads its files from the data folder the build
+// made (or the one given with --data DIR, or in $GX_BENCH_DATA). Google Benchmark's own options
+// are passed on.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    if (::chdir(dataDir.c_str()) != 0) {
-        std::cerr << "gambolix-bench: cannot enter the data folder " << dataDir << ": "
+    gx::bench::dataDir() = dataDir;
+    if (gx::bench::dataDirFd() < 0) {
+        std::cerr << "gambolix-bench: cannot open the data folder " << dataDir << ": "
                   << std::strerror(errno) << '\n';
         return 2;
     }

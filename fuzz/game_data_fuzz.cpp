@@ -6,39 +6,28 @@
 #include <cstdint>
 #include <sstream>
 
-#include "devices/errors.h"
 #include "fuzz/scratch_dir.h"
-#include "shell/game.h"
+#include "game/shell/game.h"
+#include "machine/errors.h"
+#include "machine/pc.h"
 
 namespace {
 
-struct Devices {
-    gx::Screen screen;
-    gx::Keyboard keyboard;
-    gx::MouseDriver mouse;
-    gx::Gateway gateway{mouse};
-    gx::FmPorts fm;
-    gx::VirtualClock clock;
-    gx::Files files;
-    gx::NullPacer pacer;
-    std::ostringstream console;
-    gx::Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, pacer, console};
-};
-
-Devices* devices = nullptr;
+std::ostringstream* console = nullptr;
+gx::Pc* pc = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gx::fuzz::makeScratchDir();
-    devices = new Devices;
+    console = new std::ostringstream;
+    pc = new gx::Pc(gx::Files(gx::fuzz::scratchDir().path.string()), {.console = console});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const gx::fuzz::InScratchDir here;
     gx::fuzz::writeFile("chessdat.dat", data, size);
-    gx::Game game(devices->machine);
+    gx::Game game(pc->machine());
     try {
         game.loadGameData();
     } catch (const gx::FatalError& e) {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/errors.h"
-#include "display/picture_file.h"
-#include "display/screen.h"
 #include "fuzz/scratch_dir.h"
+#include "game/display/picture_file.h"
+#include "machine/errors.h"
+#include "machine/screen.h"
 
 namespace {
 
@@ -34,12 +34,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gx::fuzz::makeScratchDir();
     screen = new gx::Screen;
     screen->setMode();
-    files = new gx::Files;
+    files = new gx::Files(gx::fuzz::scratchDir().path.string());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const gx::fuzz::InScratchDir here;
     if (size == 0) return 0;
     const size_t k = std::min<size_t>(data[0], size - 1);
     gx::fuzz::writeFile("fz.tpc", data + 1, k);

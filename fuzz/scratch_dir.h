@@ -1,7 +1,7 @@
 // A folder of the fuzzer's own on a memory file system, made once per process. The game opens
-// its files by bare name, so each input is written there under the name the game asks for, and
-// the input is run with that folder as the current directory; between inputs the directory is
-// the one the fuzzer was started in, so corpus and crash paths given to it keep their meaning.
+// its files by bare name in the folder its Files hold, so each input is written there under the
+// name the game asks for; the current directory never changes, so corpus and crash paths given to
+// the fuzzer keep their meaning.
 #pragma once
 
 #include <fcntl.h>
@@ -17,8 +17,7 @@ namespace gx::fuzz {
 
 struct ScratchDir {
     std::filesystem::path path;
-    int fd = -1;       // the scratch folder
-    int startFd = -1;  // the folder the fuzzer was started in
+    int fd = -1;  // the scratch folder
 };
 
 inline ScratchDir& scratchDir() {
@@ -41,35 +40,26 @@ inline void makeScratchDir() {
     ScratchDir& d = scratchDir();
     d.path = tmpl;
     d.fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    d.startFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d.fd < 0 || d.startFd < 0) {
+    if (d.fd < 0) {
         std::perror("open");
         std::abort();
     }
     std::atexit(removeScratchDir);
 }
 
-// The scratch folder is the current directory while one of these lives.
-class InScratchDir {
-  public:
-    InScratchDir() {
-        if (::fchdir(scratchDir().fd) != 0) std::abort();
-    }
-    ~InScratchDir() {
-        if (::fchdir(scratchDir().startFd) != 0) std::abort();
-    }
-    InScratchDir(const InScratchDir&) = delete;
-    InScratchDir& operator=(const InScratchDir&) = delete;
-};
-
+// Writes `name` in the scratch folder.
 inline void writeFile(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) {
+    const int fd = ::openat(scratchDir().fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
         std::perror(name);
         std::abort();
     }
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace gx::fuzz

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png_image.h"
+#include "machine/png_image.h"
 
 namespace {
 

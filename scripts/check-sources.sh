@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Source checks: only src/host/ includes SDL, and every C++ file is formatted.
+# Source checks: the layers include only what they may (machine: itself; game: machine; host:
+# machine; main.cpp all three), only src/host/ includes SDL, and every C++ file is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
-if grep -rln --include='*.cpp' --include='*.h' -E '#include *[<"]SDL' src tools tests bench 2>/dev/null | grep -v '^src/host/'; then
+if grep -rln --include='*.cpp' --include='*.h' -E '#include *[<"]SDL' src tools tests bench fuzz packaging 2>/dev/null | grep -v '^src/host/'; then
     echo "check-sources: SDL included outside src/host/ (above)"
     fail=1
 fi
 # The formatter of the toolchain we build with, not whichever is first on the PATH.
 format=$(command -v clang-format-14 || command -v clang-format)
 echo "check-sources: formatting checked with $("$format" --version | sed 's/^.*clang-format //')"
+# Each layer's folder and the folders it must not include from.
+layer_rule() {
+    local folder=$1; shift
+    local pattern
+    pattern=$(printf '|%s/' "$@"); pattern=${pattern:1}
+    if grep -rn --include='*.cpp' --include='*.h' -E "#include *\"($pattern)" "src/$folder" 2>/dev/null; then
+        echo "check-sources: src/$folder/ includes from ${*/%//} (above): it may not"
+        fail=1
+    fi
+}
+layer_rule machine game host
+layer_rule game host
+layer_rule host game
 files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || true)
 if [ -n "$files" ] && ! "$format" --dry-run -Werror $files >/dev/null 2>&1; then
     echo "check-sources: these files need $format:"

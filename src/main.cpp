@@ -8,18 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 
-#include "devices/errors.h"
+#include "game/shell/fatal_report.h"
+#include "game/shell/game.h"
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "host/session_recorder.h"
 #include "host/window_host.h"
-#include "shell/fatal_report.h"
-#include "shell/game.h"
+#include "machine/errors.h"
+#include "machine/pc.h"
 
 using namespace gx;
 
@@ -27,16 +29,14 @@ namespace {
 
 constexpr int kWavSampleRate = 44100;
 
-// `path` as named from the start folder: a relative path is made absolute there.
-std::string fromStartDir(const std::string& startDir, const std::string& path) {
-    if (path.empty() || path[0] == '/' || startDir.empty()) return path;
-    return startDir + "/" + path;
-}
-
 // Where a missing data file was looked for, and how to point the program at a data set.
 std::string dataFolderHint(const Options& o) {
-    std::string where = o.dataDir.empty() ? o.startDir : fromStartDir(o.startDir, o.dataDir);
-    if (where.empty()) where = "the current folder";
+    std::error_code ec;
+    std::string where = std::filesystem::absolute(o.dataDir.empty() ? "." : o.dataDir, ec)
+                            .lexically_normal()
+                            .string();
+    if (ec) where = "the current folder";
+    if (where.size() > 1 && where.back() == '/') where.pop_back();
     std::string hint = "gambolix: looked for the data files in " + where +
                        "; start it with --data DIR to name the folder that holds them";
     struct stat st {};
@@ -49,16 +49,13 @@ void onSignal(int) {
     HeadlessHost::requestQuit();
 }
 
-int runProgram(const Options& o) {
-    Screen screen;
-    Keyboard keyboard;
-    MouseDriver mouse;
-    mouse.setPresent(!o.noMouse);
-    Gateway gateway(mouse);
-    FmPorts fm;
-    Files files;
-    VirtualClock virtualClock(o.clockMs);
-    SystemClock systemClock;
+int runProgram(const Options& o, Files files) {
+    Pc pc(std::move(files), {.mousePresent = !o.noMouse,
+                             .virtualClock = o.headless,
+                             .clockStartMs = o.clockMs,
+                             .console = &std::cout});
+    Screen& screen = pc.screen;
+    FmPorts& fm = pc.fm;
 
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WavRecorder> recorder;
@@ -81,12 +78,9 @@ int runProgram(const Options& o) {
                 std::cerr << "gambolix: " << o.script << ": " << error << '\n';
                 return 2;
             }
-            // A script's shots, like the options' files, are named from the start folder.
-            for (ScriptCommand& c : script)
-                if (c.kind == ScriptCommand::Kind::Shot) c.file = fromStartDir(o.startDir, c.file);
         }
-        headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, keyboard, mouse,
-                                                  virtualClock, fm);
+        headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, pc.keyboard,
+                                                  pc.mouse, pc.virtualClock, fm);
         pacer = headless.get();
         if (!o.audioFile.empty()) {
             try {
@@ -111,7 +105,7 @@ int runProgram(const Options& o) {
             }
         }
         try {
-            window = std::make_unique<WindowHost>(settings, screen, keyboard, mouse, fm);
+            window = std::make_unique<WindowHost>(settings, screen, pc.keyboard, pc.mouse, fm);
         } catch (const std::exception& e) {
             std::cerr << "gambolix: " << e.what() << '\n';
             if (recordFile.is_open()) {
@@ -126,9 +120,8 @@ int runProgram(const Options& o) {
             window->setRecorder(sessionRecorder.get());
         }
     }
-    Clock& clock = o.headless ? static_cast<Clock&>(virtualClock) : systemClock;
-    Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, *pacer, std::cout};
-    Game game(machine);
+    pc.attach(*pacer);
+    Game game(pc.machine());
 
     // The recording is complete once the program has ended, before any report waits for a key.
     auto endRecording = [&] {
@@ -205,19 +198,17 @@ int main(int argc, char** argv) {
         case ParseOutcome::Run:
             break;
     }
-    // Every file an option names, and F12's screenshots, belong to the folder the program was
-    // started in, not to the data folder.
-    char startDir[4096];
-    if (::getcwd(startDir, sizeof startDir)) {
-        options.startDir = startDir;
-        options.window.shotDir = startDir;
-        for (std::string* path :
-             {&options.script, &options.shot, &options.audioFile, &options.record})
-            *path = fromStartDir(options.startDir, *path);
+    // Only the data files are read from --data's folder; every file an option names, and F12's
+    // screenshots, stay relative to the folder the program was started in.
+    Files files;
+    if (!options.dataDir.empty()) {
+        try {
+            files = Files(options.dataDir);
+        } catch (const std::system_error& e) {
+            std::cerr << "gambolix: --data " << options.dataDir << ": " << e.code().message()
+                      << '\n';
+            return 2;
+        }
     }
-    if (!options.dataDir.empty() && ::chdir(options.dataDir.c_str()) != 0) {
-        std::cerr << "gambolix: --data " << options.dataDir << ": " << std::strerror(errno) << '\n';
-        return 2;
-    }
-    return runProgram(options);
+    return runProgram(options, std::move(files));
 }

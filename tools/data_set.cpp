@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "art_sources.h"
-#include "devices/errors.h"
-#include "devices/files.h"
-#include "devices/item_reader.h"
-#include "display/screen.h"
 #include "game_palette.h"
+#include "machine/errors.h"
+#include "machine/files.h"
+#include "machine/item_reader.h"
+#include "machine/screen.h"
 #include "picture_io.h"
 
 namespace gx::pic {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png_image.h"
+#include "machine/png_image.h"
 
 namespace gx::pic {
 

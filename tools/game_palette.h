@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "display/screen.h"
+#include "machine/screen.h"
 
 namespace gx::pic {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data_set.h"
-#include "devices/errors.h"
 #include "game_palette.h"
+#include "machine/errors.h"
 #include "picture_io.h"
 
 namespace fs = std::filesystem;

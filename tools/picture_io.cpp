@@ -3,8 +3,8 @@
 #include <fstream>
 #include <map>
 
-#include "devices/files.h"
-#include "display/picture_file.h"
+#include "game/display/picture_file.h"
+#include "machine/files.h"
 
 namespace gx::pic {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/errors.h"
-#include "display/png_image.h"
-#include "display/screen.h"
+#include "machine/errors.h"
+#include "machine/png_image.h"
+#include "machine/screen.h"
 
 namespace gx::pic {
 

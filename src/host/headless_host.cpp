@@ -3,8 +3,8 @@
 #include <csignal>
 #include <iostream>
 
-#include "devices/errors.h"
-#include "display/png_image.h"
+#include "machine/errors.h"
+#include "machine/png_image.h"
 
 namespace gx {
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "devices/clock.h"
-#include "devices/fm_ports.h"
-#include "devices/keyboard.h"
-#include "devices/mouse_driver.h"
-#include "devices/pacer.h"
-#include "devices/wav_file.h"
-#include "display/screen.h"
 #include "host/script.h"
+#include "machine/clock.h"
+#include "machine/fm_ports.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/pacer.h"
+#include "machine/screen.h"
+#include "machine/wav_file.h"
 
 namespace gx {
 

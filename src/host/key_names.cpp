@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "devices/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace gx {
 namespace {

@@ -9,7 +9,6 @@ namespace gx {
 
 struct Options {
     std::string dataDir;
-    std::string startDir;  // the folder the program was started in
     WindowSettings window;
     bool headless = false;
     std::string script;

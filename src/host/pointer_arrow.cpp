@@ -1,6 +1,6 @@
 #include "host/pointer_arrow.h"
 
-#include "display/screen.h"
+#include "machine/screen.h"
 
 namespace gx {
 namespace {

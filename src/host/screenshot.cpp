@@ -32,20 +32,17 @@ RgbImage scaleImage(const RgbImage& image, int n) {
     return out;
 }
 
-std::string saveScreenshot(const Screen& screen, int n, const std::string& dir,
-                           std::string* error) {
+std::string saveScreenshot(const Screen& screen, int n, std::string* error) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string folder = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     // A name is claimed by creating its file, so that two shots in one second never share one.
-    const std::string name =
-        folder + screenshotName(local, [&](const std::string& candidate) {
-            const int fd = ::open((folder + candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd < 0) return errno == EEXIST;
-            ::close(fd);
-            return false;
-        });
+    const std::string name = screenshotName(local, [&](const std::string& candidate) {
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) return errno == EEXIST;
+        ::close(fd);
+        return false;
+    });
     if (!writePng(name, scaleImage(renderScreen(screen), n), error)) {
         std::remove(name.c_str());
         return {};

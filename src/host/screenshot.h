@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "display/png_image.h"
-#include "display/screen.h"
+#include "machine/png_image.h"
+#include "machine/screen.h"
 
 namespace gx {
 
@@ -19,8 +19,9 @@ std::string screenshotName(const std::tm& when,
 // Each pixel made a square of n x n.
 RgbImage scaleImage(const RgbImage& image, int n);
 
-// Writes the screen, scaled n times, into `dir` (the current directory when empty) under a new
-// name made by screenshotName for now. Returns the file's path, or "" with *error set.
-std::string saveScreenshot(const Screen& screen, int n, const std::string& dir, std::string* error);
+// Writes the screen, scaled n times, into the current directory (the one the program was started
+// in) under a new name made by screenshotName for now. Returns the file's path, or "" with *error
+// set.
+std::string saveScreenshot(const Screen& screen, int n, std::string* error);
 
 }  // namespace gx

@@ -19,12 +19,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "devices/errors.h"
-#include "devices/fm_synth.h"
 #include "host/pointer_arrow.h"
 #include "host/screenshot.h"
 #include "host/session_recorder.h"
 #include "host/window_policy.h"
+#include "machine/errors.h"
+#include "machine/fm_synth.h"
 
 namespace gx {
 namespace {
@@ -404,8 +404,7 @@ void WindowHost::Impl::runHostKey(HostKey key) {
         }
         case HostKey::Screenshot: {
             std::string error;
-            const std::string name =
-                saveScreenshot(screen, settings.shotScale, settings.shotDir, &error);
+            const std::string name = saveScreenshot(screen, settings.shotScale, &error);
             if (name.empty())
                 std::cerr << "gambolix: no screenshot: " << error << '\n';
             else

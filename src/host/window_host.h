@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "devices/fm_ports.h"
-#include "devices/keyboard.h"
-#include "devices/mouse_driver.h"
-#include "devices/pacer.h"
-#include "display/screen.h"
+#include "machine/fm_ports.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/pacer.h"
+#include "machine/screen.h"
 
 namespace gx {
 
@@ -19,7 +19,6 @@ struct WindowSettings {
     bool fullscreen = false;
     bool mute = false;
     int shotScale = 1;       // F12 writes the frame this many times larger
-    std::string shotDir;     // into this folder (the one the program was started in)
     std::string latencyLog;  // when set, a line per input: the time until a frame showed it
 };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devices/keyboard.h"
-#include "display/screen.h"
 #include "host/key_names.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
 
 namespace gx {
 

@@ -16,10 +16,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "devices/wav_file.h"
-#include "display/font.h"
-#include "display/picture_file.h"
-#include "display/png_image.h"
+#include "game/display/picture_file.h"
+#include "machine/font.h"
+#include "machine/png_image.h"
+#include "machine/wav_file.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -92,7 +92,7 @@ TEST_P(Script, PlaysAsExpected) {
     EXPECT_EQ(got.err.find("Sanitizer"), std::string::npos) << got.err;
 
     // The shades and the palette the game works with, from the same data folder.
-    test::TestMachine tm;
+    test::TestMachine tm{dir};
     Game g(tm.machine);
     g.loadGameData();
     tm.screen.setMode();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "devices/errors.h"
+#include "machine/errors.h"
 #include "support/test_machine.h"
 
 namespace gx {

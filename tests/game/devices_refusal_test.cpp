@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "devices/fm_synth.h"
+#include "machine/fm_synth.h"
 #include "support/test_machine.h"
 
 namespace gx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/picture_file.h"
+#include "game/display/picture_file.h"
 #include "support/screen_reading.h"
 #include "support/test_machine.h"
 
@@ -10,8 +10,9 @@ namespace {
 using test::TempDir;
 using test::TestMachine;
 
-std::string loadFailure(const std::string& name, std::vector<uint8_t>* buffer = nullptr) {
-    Files files;
+std::string loadFailure(const TempDir& dir, const std::string& name,
+                        std::vector<uint8_t>* buffer = nullptr) {
+    Files files(dir.path().string());
     std::vector<uint8_t> local;
     try {
         loadPictureFiles(files, name, buffer ? *buffer : local, "loadPicture");
@@ -46,7 +47,7 @@ TEST(PictureFiles, BoundsGiveTheBufferSize) {
         dir.write("p.tpc", c.bounds);
         dir.write("p.PIC", test::imageFile(20, 20, 9));
         std::vector<uint8_t> buffer;
-        EXPECT_EQ(loadFailure("p", &buffer), c.failure) << c.bounds;
+        EXPECT_EQ(loadFailure(dir, "p", &buffer), c.failure) << c.bounds;
         if (c.failure == "none") {
             EXPECT_EQ(buffer.size(), c.capacity) << c.bounds;
         }
@@ -88,31 +89,31 @@ TEST(PictureFiles, ImageFileFailures) {
         TempDir dir;
         dir.write("p.tpc", test::boundsText(c.elements));
         dir.write("p.PIC", c.image);
-        EXPECT_EQ(loadFailure("p"), c.failure) << c.name;
+        EXPECT_EQ(loadFailure(dir, "p"), c.failure) << c.name;
     }
 }
 
 TEST(PictureFiles, MissingFilesAndTheOrderOfTheChecks) {
     TempDir dir;
-    EXPECT_EQ(loadFailure("p"), "Datei nicht gefunden p.tpc");
+    EXPECT_EQ(loadFailure(dir, "p"), "Datei nicht gefunden p.tpc");
     dir.write("p.tpc", test::boundsText(101));
-    EXPECT_EQ(loadFailure("p"), "Datei nicht gefunden p.PIC");
+    EXPECT_EQ(loadFailure(dir, "p"), "Datei nicht gefunden p.PIC");
     // Bounds that give no buffer stop the load before the image file is opened.
     dir.write("p.tpc", "0,3,3,0,10");
-    EXPECT_EQ(loadFailure("p"), "Index außerhalb des Bereichs p.tpc");
+    EXPECT_EQ(loadFailure(dir, "p"), "Index außerhalb des Bereichs p.tpc");
     // A directory where a file should be counts as missing.
     std::filesystem::create_directory(dir.path() / "d.tpc");
-    EXPECT_EQ(loadFailure("d"), "Datei nicht gefunden d.tpc");
+    EXPECT_EQ(loadFailure(dir, "d"), "Datei nicht gefunden d.tpc");
 }
 
 TEST(PictureFiles, NamesAreMatchedWithoutRegardToCaseWhenNotFoundExactly) {
     TempDir dir;
     dir.write("KNIGHT10.TPC", test::boundsText(101));
     dir.write("Knight10.pic", test::imageFile(20, 20, 9));
-    EXPECT_EQ(loadFailure("knight10"), "none");
+    EXPECT_EQ(loadFailure(dir, "knight10"), "none");
     // The exact name wins over one that differs only in case.
     dir.write("knight10.tpc", "0,0,0,0,0");
-    EXPECT_EQ(loadFailure("knight10"), "Index außerhalb des Bereichs knight10.tpc");
+    EXPECT_EQ(loadFailure(dir, "knight10"), "Index außerhalb des Bereichs knight10.tpc");
 }
 
 // Squares: the picture a code names, and the status texts the naming leaves.
@@ -126,7 +127,7 @@ class SquareDrawing : public ::testing::Test {
         g.boardTop = 20;
     }
     TempDir dir;
-    TestMachine tm;
+    TestMachine tm{dir};
     Game g{tm.machine};
 };
 

@@ -32,7 +32,7 @@ class RulesTest : public ::testing::Test {
     static constexpr int kLeft = 131, kTop = 20;
 
     TempDir dir;
-    TestMachine tm;
+    TestMachine tm{dir};
     Game g{tm.machine};
     // Actions run at the poll of that number (counted by tm.pacer.polls).
     std::map<int, std::function<void()>> script;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "devices/item_reader.h"
+#include "machine/item_reader.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -21,7 +21,7 @@ std::string failureOf(Game& g) {
 TEST(GameDataFile, FillsShadesStartPositionAndNames) {
     TempDir dir;
     dir.write("chessdat.dat", test::dataFileText());
-    TestMachine tm;
+    TestMachine tm{dir};
     Game g(tm.machine);
     g.loadGameData();
     EXPECT_EQ(g.pictureNames[2], "pawn2");
@@ -42,7 +42,7 @@ TEST(GameDataFile, LayoutOnOneLineOrWithLineFeedsReadsTheSame) {
     for (const std::string& text : {oneLine, lineFeeds}) {
         TempDir dir;
         dir.write("chessdat.dat", text);
-        TestMachine tm;
+        TestMachine tm{dir};
         Game g(tm.machine);
         g.loadGameData();
         EXPECT_EQ(g.startPosition[4][7], kKing1);
@@ -63,7 +63,7 @@ TEST(GameDataFile, MissingOrShortFilesEndTheProgram) {
     for (const Case& c : cases) {
         TempDir dir;
         if (c.items >= 0) dir.write("chessdat.dat", test::dataFileText(c.items));
-        TestMachine tm;
+        TestMachine tm{dir};
         Game g(tm.machine);
         EXPECT_EQ(failureOf(g), c.want) << c.items << " items";
     }
@@ -90,7 +90,7 @@ TEST(GameDataFile, LongFilesReadItemByItem) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("chessdat.dat", c.text);
-        TestMachine tm;
+        TestMachine tm{dir};
         Game g(tm.machine);
         ASSERT_EQ(failureOf(g), c.want) << c.name;
         if (c.want != "none") continue;
@@ -108,7 +108,7 @@ TEST(GameDataFile, LettersWhereNumbersStandReadAsZero) {
     text.replace(at, 1, "x");
     TempDir dir;
     dir.write("chessdat.dat", text + "and anything after the last item\r\n");
-    TestMachine tm;
+    TestMachine tm{dir};
     Game g(tm.machine);
     g.loadGameData();
     EXPECT_EQ(g.squareShade[0][0], 0);

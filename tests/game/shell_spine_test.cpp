@@ -37,7 +37,7 @@ class Spine : public ::testing::Test {
                     << "square " << c << "," << r << " of a board at x " << left;
     }
     TempDir dir;
-    TestMachine tm;
+    TestMachine tm{dir};
     Game g{tm.machine};
 };
 
@@ -67,9 +67,8 @@ TEST_F(Spine, ThePointerIsHiddenWhileTheBoardSlides) {
     } watch;
     watch.mouse = &tm.mouse;
     watch.shown = &shown;
-    Machine m2{tm.screen, tm.keyboard, tm.mouse, tm.gateway, tm.fm,
-               tm.clock,  tm.files,    watch,    tm.console};
-    Game g2(m2);
+    tm.pc.attach(watch);
+    Game g2(tm.machine);
     g2.startUp();
     g2.newGame();
     EXPECT_FALSE(shown);
@@ -106,7 +105,7 @@ TEST_F(Spine, MouseMessageGoesToTheConsoleBeforeTheDisplaySwitch) {
     EXPECT_EQ(tm.console.str(), "Mouse found and initialized\n");
     EXPECT_TRUE(tm.screen.graphicsOn());
 
-    TestMachine noMouse;
+    TestMachine noMouse{dir};
     noMouse.mouse.setPresent(false);
     Game g2(noMouse.machine);
     g2.startUp();

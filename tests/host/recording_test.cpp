@@ -6,12 +6,12 @@
 #include <set>
 #include <sstream>
 
-#include "devices/errors.h"
 #include "host/headless_host.h"
 #include "host/key_names.h"
 #include "host/screenshot.h"
 #include "host/script.h"
 #include "host/session_recorder.h"
+#include "machine/errors.h"
 
 namespace gx {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/keyboard.h"
-#include "display/screen.h"
 #include "host/pointer_arrow.h"
 #include "host/window_policy.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
 
 namespace gx {
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/errors.h"
-#include "devices/item_reader.h"
-#include "display/picture_file.h"
-#include "display/png_image.h"
+#include "game/display/picture_file.h"
+#include "machine/errors.h"
+#include "machine/item_reader.h"
+#include "machine/png_image.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -258,7 +258,7 @@ std::vector<BadInput> badInputs() {
             std::string error;
             const auto shot = readPng((d / "start.png").string(), &error);
             ASSERT_TRUE(shot) << error;
-            test::TestMachine tm;
+            test::TestMachine tm{d};
             tm.screen.setMode();
             Game g(tm.machine);
             g.setUpPalette();

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "display/font.h"
-#include "display/screen.h"
+#include "machine/font.h"
+#include "machine/screen.h"
 
 namespace gx::test {
 

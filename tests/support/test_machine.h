@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "devices/errors.h"
-#include "shell/game.h"
-#include "shell/machine.h"
+#include "game/shell/game.h"
+#include "machine/errors.h"
+#include "machine/pc.h"
 
 namespace gx::test {
 
@@ -30,30 +30,14 @@ class CallbackPacer : public Pacer {
     void animationFrame() override { ++animationFrames; }
 };
 
-struct TestMachine {
-    Screen screen;
-    Keyboard keyboard;
-    MouseDriver mouse;
-    Gateway gateway{mouse};
-    FmPorts fm;
-    VirtualClock clock;
-    Files files;
-    CallbackPacer pacer;
-    std::ostringstream console;
-    Machine machine{screen, keyboard, mouse, gateway, fm, clock, files, pacer, console};
-};
-
-// Makes a fresh folder, changes into it for the test and back out afterwards.
+// A fresh folder for the files a test writes, removed afterwards.
 class TempDir {
   public:
     TempDir() {
         char tmpl[] = "/tmp/gambolix-test-XXXXXX";
         path_ = ::mkdtemp(tmpl);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
     }
     ~TempDir() {
-        std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -71,7 +55,30 @@ class TempDir {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    std::filesystem::path path_, old_;
+    std::filesystem::path path_;
+};
+
+// The PC with a test's host attached; its files are read from `folder` (by default the current
+// directory). The devices keep their short names.
+struct TestMachine {
+    std::ostringstream console;
+    Pc pc;
+    CallbackPacer pacer;
+    Screen& screen = pc.screen;
+    Keyboard& keyboard = pc.keyboard;
+    MouseDriver& mouse = pc.mouse;
+    Gateway& gateway = pc.gateway;
+    FmPorts& fm = pc.fm;
+    VirtualClock& clock = pc.virtualClock;
+    Files& files = pc.files;
+    Machine& machine = pc.machine();
+
+    TestMachine() : pc(Files(), {.console = &console}) { pc.attach(pacer); }
+    explicit TestMachine(const std::filesystem::path& folder)
+        : pc(Files(folder.string()), {.console = &console}) {
+        pc.attach(pacer);
+    }
+    explicit TestMachine(const TempDir& folder) : TestMachine(folder.path()) {}
 };
 
 // Bytes of a picture pair: a bounds file giving `elements` elements and an image file holding a

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "devices/item_reader.h"
-#include "display/png_image.h"
 #include "game_palette.h"
+#include "machine/item_reader.h"
+#include "machine/png_image.h"
 #include "picture_io.h"
 
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/png_image.h"
+#include "machine/png_image.h"
 
 namespace gx::window_test {
 

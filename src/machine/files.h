@@ -1,0 +1,76 @@
+// The files of one directory, opened by name for reading.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/byte_source.h"
+
+namespace gx {
+
+class Files;
+
+// A file opened for reading, handed out a buffer at a time and closed when the stream goes. It
+// lives within the routine that reads the file: nothing keeps it open past that.
+class FileStream final : public ByteSource {
+  public:
+    static constexpr size_t kBufferBytes = 8192;
+
+    ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    // Up to a buffer of the file's next bytes; empty at its end. A read that fails ends the
+    // program with "Datei nicht gefunden", naming the file.
+    std::span<const uint8_t> next() override;
+
+  private:
+    friend class Files;
+    FileStream(const Files& files, const std::string& name, const char* routine);
+    bool openAt(int dir, const std::string& path, bool& noSuchFile);
+    size_t readSome();
+
+    int fd_ = -1;
+    bool ended_ = false;
+    size_t firstBytes_ = 0;  // what the open read, handed out by the first next()
+    bool firstTaken_ = false;
+    std::string name_;
+    const char* routine_;
+    uint8_t buffer_[kBufferBytes];
+};
+
+class Files {
+  public:
+    // The current directory, as it is now: a later change of directory does not move it.
+    Files();
+    // The directory `dir`. Throws std::system_error, naming `dir`, when it cannot be opened as a
+    // directory.
+    explicit Files(const std::string& dir);
+    ~Files();
+    Files(Files&& other) noexcept;
+    Files& operator=(Files&& other) noexcept;
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    // Opens the file `name` (no directory part) for reading. The exact name is tried first;
+    // where no such file exists, a name that differs only in case is taken, so that a data set
+    // copied from a DOS disk in capitals works. A file that is missing, is a directory or cannot
+    // be read ends the program with "Datei nicht gefunden", naming the file.
+    FileStream open(const std::string& name, const char* routine) const {
+        return FileStream(*this, name, routine);
+    }
+
+    // Reads up to maxBytes of the file `name`, opened as by open(), and closes it again.
+    std::vector<uint8_t> read(const std::string& name, size_t maxBytes, const char* routine) const;
+
+  private:
+    friend class FileStream;
+    // The name a file would be opened by, or nothing when there is none.
+    std::optional<std::string> resolve(const std::string& name) const;
+
+    int dir_ = -1;  // the folder's descriptor (AT_FDCWD when none could be had)
+};
+
+}  // namespace gx

@@ -1,0 +1,72 @@
+#include "machine/png_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace gx {
+
+RgbImage renderIndexed(const uint8_t* indices, int w, int h, const std::array<Rgb6, 256>& palette) {
+    RgbImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        const Rgb6 c = palette[indices[i]];
+        img.rgb[3 * i] = to8bit(c.r);
+        img.rgb[3 * i + 1] = to8bit(c.g);
+        img.rgb[3 * i + 2] = to8bit(c.b);
+    }
+    return img;
+}
+
+RgbImage renderScreen(const Screen& screen) {
+    return renderIndexed(screen.pixels().data(), Screen::kWidth, Screen::kHeight, screen.palette());
+}
+
+bool writePng(const std::string& path, const RgbImage& image, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    // The file is opened here, not by libpng, so that a failure carries the system's reason.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        if (error)
+            *error = "cannot write " + path + ": " +
+                     (written || writeErrno != 0 ? std::strerror(written ? errno : writeErrno)
+                                                 : png.message);
+        return false;
+    }
+    return true;
+}
+
+std::optional<RgbImage> readPng(const std::string& path, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        if (error) *error = path + ": " + png.message;
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    RgbImage img{static_cast<int>(png.width), static_cast<int>(png.height),
+                 std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) {
+        if (error) *error = path + ": " + png.message;
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return img;
+}
+
+}  // namespace gx

@@ -1,0 +1,92 @@
+// The WAV writer: a valid 16-bit mono file holding exactly the synthesizer's sound, the same
+// whether rendered in one go or step by step as a run goes.
+#include "machine/wav_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace gx {
+namespace {
+
+constexpr uint64_t kMs = 1'000'000;
+
+// A note at 10 ms, keyed off at 60 ms.
+void queueNote(FmPorts& fm) {
+    fm.advanceTo(10 * kMs);
+    const uint8_t note[][2] = {{0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0},
+                               {0x83, 0x0F}, {0xA0, 0x00}, {0xB0, 0x32}};
+    for (const auto& rv : note) {
+        fm.out(0x388, rv[0]);
+        fm.out(0x389, rv[1]);
+    }
+    fm.advanceTo(60 * kMs);
+    fm.out(0x388, 0xB0);
+    fm.out(0x389, 0x12);
+}
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WavFileTest : public ::testing::Test {
+  protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gx-wav-" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(WavFileTest, HoldsTheSynthesizersSoundUpToTheGivenTime) {
+    FmPorts forFile, forSynth;
+    queueNote(forFile);
+    queueNote(forSynth);
+    const auto path = (dir / "note.wav").string();
+    renderWav(forFile, 22050, 100 * kMs + 1, path);  // samples before 100.000001 ms: 2206
+
+    FmSynth synth(forSynth, 22050);
+    std::vector<int16_t> expected(2206);
+    synth.render(expected.data(), expected.size());
+
+    const WavSound sound = readWav(path);
+    EXPECT_EQ(sound.sampleRate, 22050);
+    EXPECT_EQ(sound.samples, expected);
+
+    const auto b = bytesOf(path);
+    ASSERT_EQ(b.size(), 44u + 2 * 2206);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, 36 + 2 * 2206);
+    EXPECT_EQ(b[40] | b[41] << 8 | b[42] << 16 | b[43] << 24, 2 * 2206);
+    EXPECT_EQ(b[28] | b[29] << 8 | b[30] << 16, 44100);  // bytes a second
+}
+
+TEST_F(WavFileTest, RecordingStepByStepGivesTheSameFile) {
+    FmPorts once, steps;
+    queueNote(once);
+    queueNote(steps);
+    renderWav(once, 44100, 100 * kMs, (dir / "once.wav").string());
+    {
+        WavRecorder recorder(steps, 44100, (dir / "steps.wav").string());
+        for (uint64_t t = 0; t <= 100 * kMs; t += 3 * kMs + 333) recorder.renderUntil(t);
+        recorder.renderUntil(100 * kMs);
+        recorder.renderUntil(50 * kMs);  // time already recorded: nothing more
+        recorder.finish();
+        EXPECT_EQ(recorder.framesWritten(), 4410u);
+    }
+    EXPECT_EQ(bytesOf(dir / "steps.wav"), bytesOf(dir / "once.wav"));
+}
+
+TEST_F(WavFileTest, UnwritablePathIsReported) {
+    FmPorts fm;
+    EXPECT_THROW(renderWav(fm, 44100, kMs, (dir / "missing" / "x.wav").string()),
+                 std::runtime_error);
+    EXPECT_THROW(readWav((dir / "none.wav").string()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace gx

@@ -34,7 +34,6 @@ class HeadlessHost : public Pacer {
     // Asks the program to end at its next poll (a signal).
     static void requestQuit();
 
-    int64_t polls() const { return polls_; }
     // The virtual time passed since the start, in nanoseconds.
     uint64_t elapsedNs() const { return static_cast<uint64_t>(polls_) * kPollMs * 1000000ULL; }
 

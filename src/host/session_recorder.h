@@ -25,7 +25,6 @@ class SessionRecorder {
     // asked for by the window or a signal). Either way the replay ends at that same poll.
     void finish();
 
-    int64_t polls() const { return polls_; }
 
   private:
     std::ostream& out_;

@@ -27,7 +27,6 @@ class VirtualClock : public Clock {
     explicit VirtualClock(int64_t startMs = 12 * 3600 * 1000) : ms_(startMs) {}
     TimeOfDay now() const override;
     void advanceMs(int64_t ms) { ms_ += ms; }
-    int64_t ms() const { return ms_; }
 
   private:
     int64_t ms_;

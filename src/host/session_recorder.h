@@ -25,7 +25,6 @@ class SessionRecorder {
     // asked for by the window or a signal). Either way the replay ends at that same poll.
     void finish();
 
-
   private:
     std::ostream& out_;
     int64_t polls_ = 0;

@@ -1,4 +1,5 @@
 // Gambolix: options, a host (window or headless), the machine, the game.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "game/shell/game.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/record_file.h"
 #include "host/session_recorder.h"
 #include "host/window_host.h"
 #include "machine/errors.h"
@@ -49,6 +51,26 @@ void onSignal(int) {
     HeadlessHost::requestQuit();
 }
 
+// A closed terminal (SIGHUP) or SIGQUIT ends the window as SIGTERM does: SDL turns SIGTERM into
+// a request to quit, which ends the program cleanly, recording and all.
+void onHangUp(int) {
+    std::raise(SIGTERM);
+}
+
+// Descriptors 0, 1 and 2 that were closed when the program started are opened on /dev/null, so
+// that no file, socket or connection the program opens later takes their place and receives
+// what is meant for standard output or error.
+void holdStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 int runProgram(const Options& o, Files files) {
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,
                              .virtualClock = o.headless,
@@ -60,7 +82,7 @@ int runProgram(const Options& o, Files files) {
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WavRecorder> recorder;
     std::unique_ptr<WindowHost> window;
-    std::ofstream recordFile;
+    std::unique_ptr<RecordFile> recordFile;
     std::unique_ptr<SessionRecorder> sessionRecorder;
     Pacer* pacer = nullptr;
     if (o.headless) {
@@ -93,30 +115,25 @@ int runProgram(const Options& o, Files files) {
         }
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+        std::signal(SIGHUP, onSignal);
+        std::signal(SIGQUIT, onSignal);
     } else {
         WindowSettings settings = o.window;
         if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
-        if (!o.record.empty()) {
-            recordFile.open(o.record, std::ios::out | std::ios::trunc);
-            if (!recordFile) {
-                std::cerr << "gambolix: --record " << o.record << ": " << std::strerror(errno)
-                          << '\n';
-                return 2;
-            }
-        }
         try {
             window = std::make_unique<WindowHost>(settings, screen, pc.keyboard, pc.mouse, fm);
         } catch (const std::exception& e) {
             std::cerr << "gambolix: " << e.what() << '\n';
-            if (recordFile.is_open()) {
-                recordFile.close();
-                std::remove(o.record.c_str());  // nothing was played
-            }
             return 1;
         }
         pacer = window.get();
-        if (recordFile.is_open()) {
-            sessionRecorder = std::make_unique<SessionRecorder>(recordFile);
+        std::signal(SIGHUP, onHangUp);
+        std::signal(SIGQUIT, onHangUp);
+        // The recording's file is touched only now that there is a session to put in it.
+        if (!o.record.empty()) {
+            recordFile = std::make_unique<RecordFile>(o.record);
+            sessionRecorder = std::make_unique<SessionRecorder>(*recordFile);
+            if (recordFile->failed()) return 2;
             window->setRecorder(sessionRecorder.get());
         }
     }
@@ -133,17 +150,18 @@ int runProgram(const Options& o, Files files) {
     } catch (const QuitRequest& q) {
         status = q.status;
     } catch (const FatalError& e) {
-        std::cout.flush();
+        // Standard error first: a closed or stalled standard output must not hold the report up.
         std::cerr << fatalReportLine(e) << '\n';
         if (e.text() == kFileNotFound && e.file() == "chessdat.dat" && ::isatty(STDERR_FILENO))
             std::cerr << dataFolderHint(o) << '\n';
+        std::cout.flush();
         showFatalReport(screen, e);
         endRecording();
         if (window) window->waitForKeyOrClose();
         status = 1;
     } catch (const ProgramStop& s) {
-        std::cout.flush();
         std::cerr << "gambolix: " << s.message << '\n';
+        std::cout.flush();
         if (screen.graphicsOn())
             screen.print(s.message, true);
         else
@@ -154,10 +172,8 @@ int runProgram(const Options& o, Files files) {
     }
     if (sessionRecorder) {
         endRecording();
-        if (!recordFile.flush()) {
-            std::cerr << "gambolix: --record " << o.record << ": the file could not be written\n";
-            if (status == 0) status = 1;
-        }
+        // The failure was reported when it happened.
+        if (recordFile->failed() && status == 0) status = 1;
     }
     if (recorder) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
@@ -170,6 +186,8 @@ int runProgram(const Options& o, Files files) {
             if (status == 0) status = 1;
         }
     }
+    // A script's shot that could not be written fails the run, as --shot does.
+    if (headless && headless->shotFailed() && status == 0) status = 1;
     if (headless && !o.shot.empty()) {
         std::string error;
         if (!writeScreenshot(screen, o.shot, &error)) {
@@ -183,6 +201,9 @@ int runProgram(const Options& o, Files files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdStandardDescriptors();
+    // A write to a closed pipe fails as a write; the program goes on and still reports.
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     std::string message;
     switch (parseOptions(argc, argv, &options, &message)) {

@@ -74,8 +74,10 @@ void HeadlessHost::execute(const ScriptCommand& c) {
             break;
         case ScriptCommand::Kind::Shot: {
             std::string error;
-            if (!writeScreenshot(screen_, c.file, &error))
+            if (!writeScreenshot(screen_, c.file, &error)) {
                 std::cerr << "gambolix: " << error << '\n';
+                shotFailed_ = true;
+            }
             break;
         }
     }

@@ -37,8 +37,12 @@ class HeadlessHost : public Pacer {
     // The virtual time passed since the start, in nanoseconds.
     uint64_t elapsedNs() const { return static_cast<uint64_t>(polls_) * kPollMs * 1000000ULL; }
 
+    // Has a script's shot failed to be written? The run then ends with status 1.
+    bool shotFailed() const { return shotFailed_; }
+
   private:
     void execute(const ScriptCommand& c);
+    bool shotFailed_ = false;
 
     // The commands that act, each with the polls that pass before it; `gap` and `wait` are
     // folded into these counts.

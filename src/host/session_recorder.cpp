@@ -4,11 +4,12 @@
 
 namespace gx {
 
-SessionRecorder::SessionRecorder(std::ostream& out) : out_(out) {
-    out_ << "# A session recorded by gambolix --record; replay it with\n"
-            "#   gambolix --headless --script FILE\n"
-            "# Each command acts at the poll its wait lines count to.\n"
-            "gap 0\n";
+SessionRecorder::SessionRecorder(LineSink& out) : sink_(out) {
+    sink_.write(
+        "# A session recorded by gambolix --record; replay it with\n"
+        "#   gambolix --headless --script FILE\n"
+        "# Each command acts at the poll its wait lines count to.\n"
+        "gap 0\n");
 }
 
 void SessionRecorder::key(const std::string& text) {
@@ -46,6 +47,8 @@ void SessionRecorder::endPoll(int pixelX, int pixelY, int buttons) {
             out_ << "# a key without a name was left out here\n";
     }
     keys_.clear();
+    sink_.write(out_.str());
+    out_.str("");
 }
 
 void SessionRecorder::finish() {
@@ -53,7 +56,8 @@ void SessionRecorder::finish() {
     finished_ = true;
     // The runner ends the program at the poll after the last one that returned.
     out_ << "wait " << (polls_ + 1 - written_) << '\n';
-    out_.flush();
+    sink_.write(out_.str());
+    out_.str("");
 }
 
 }  // namespace gx

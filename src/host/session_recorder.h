@@ -5,16 +5,19 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/record_file.h"
 
 namespace gx {
 
 class SessionRecorder {
   public:
-    // Writes the script's head: a comment and "gap 0".
-    explicit SessionRecorder(std::ostream& out);
+    // Writes the script's head: a comment and "gap 0". Every poll that brought input is handed
+    // to `out` as its own chunk of lines, as soon as the poll ends.
+    explicit SessionRecorder(LineSink& out);
 
     // A key given to the keyboard during the current poll.
     void key(const std::string& text);
@@ -26,7 +29,8 @@ class SessionRecorder {
     void finish();
 
   private:
-    std::ostream& out_;
+    LineSink& sink_;
+    std::ostringstream out_;  // the lines of the poll under way
     int64_t polls_ = 0;
     int64_t written_ = 0;  // the poll of the last commands written
     int x_ = -1, y_ = -1, buttons_ = 0;

@@ -39,7 +39,7 @@ void Screen::setMode() {
 }
 
 void Screen::clear() {
-    pixels_.fill(0);
+    pixels_->fill(0);
     row_ = 1;
     col_ = 1;
     ++changes_;
@@ -81,7 +81,7 @@ void Screen::drawGlyph(char32_t c) {
     const uint64_t colour = 0x0101010101010101ULL * textColour_;
     for (int dy = 0; dy < 8; ++dy) {
         const uint64_t row = kRowMasks[g[dy]] & colour;
-        std::memcpy(&pixels_[(y0 + dy) * kWidth + x0], &row, 8);
+        std::memcpy(&(*pixels_)[(y0 + dy) * kWidth + x0], &row, 8);
     }
     ++changes_;
     // Past the last column the text goes on at the start of the next row.
@@ -104,7 +104,7 @@ size_t Screen::getImage(int x1, int y1, int x2, int y2, std::span<uint8_t> buf) 
     buf[2] = static_cast<uint8_t>(h & 0xFF);
     buf[3] = static_cast<uint8_t>(h >> 8);
     for (size_t r = 0; r < h; ++r)
-        std::memmove(&buf[4 + r * w], &pixels_[(y1 + r) * kWidth + x1], w);
+        std::memmove(&buf[4 + r * w], &(*pixels_)[(y1 + r) * kWidth + x1], w);
     return size;
 }
 
@@ -117,13 +117,13 @@ void Screen::putImage(int x, int y, std::span<const uint8_t> record) {
     if (x < 0 || y < 0 || x + w > kWidth || y + h > kHeight) illegalCall("image put");
     if (record.size() - 4 < static_cast<size_t>(w) * h) illegalCall("image put");
     for (int r = 0; r < h; ++r)
-        std::memmove(&pixels_[(y + r) * kWidth + x], &record[4 + static_cast<size_t>(r) * w], w);
+        std::memmove(&(*pixels_)[(y + r) * kWidth + x], &record[4 + static_cast<size_t>(r) * w], w);
     ++changes_;
 }
 
 uint8_t Screen::point(int x, int y) const {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) illegalCall("point");
-    return pixels_[y * kWidth + x];
+    return (*pixels_)[y * kWidth + x];
 }
 
 void Screen::box(int x1, int y1, int x2, int y2, int colour) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -57,7 +58,7 @@ class Screen {
     uint8_t point(int x, int y) const;
     void box(int x1, int y1, int x2, int y2, int colour);
 
-    const Pixels& pixels() const { return pixels_; }
+    const Pixels& pixels() const { return *pixels_; }
     const std::array<Rgb6, 256>& palette() const { return palette_; }
     int textRow() const { return row_; }
     int textCol() const { return col_; }
@@ -66,9 +67,10 @@ class Screen {
 
   private:
     void drawGlyph(char32_t c);
-    void setPixel(int x, int y, uint8_t v) { pixels_[y * kWidth + x] = v; }
+    void setPixel(int x, int y, uint8_t v) { (*pixels_)[y * kWidth + x] = v; }
 
-    Pixels pixels_{};
+    // On the heap: 64,000 bytes would take most of a small stack (the program runs with 64 KiB).
+    std::unique_ptr<Pixels> pixels_ = std::make_unique<Pixels>();
     std::array<Rgb6, 256> palette_ = kDefaultPalette;
     bool graphics_ = false;
     int row_ = 1, col_ = 1;

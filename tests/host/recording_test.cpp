@@ -47,7 +47,8 @@ Seen take(MouseDriver& mouse, Keyboard& keyboard) {
 std::vector<Seen> liveSession(const std::vector<PollInput>& polls, std::ostream& script) {
     MouseDriver mouse;
     Keyboard keyboard;
-    SessionRecorder recorder(script);
+    StreamSink sink(script);
+    SessionRecorder recorder(sink);
     std::vector<Seen> seen;
     for (const PollInput& p : polls) {
         if (p.x >= 0) mouse.hostMotion(p.x, p.y);

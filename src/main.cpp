@@ -86,23 +86,18 @@ int runProgram(const Options& o, Files files) {
     std::unique_ptr<SessionRecorder> sessionRecorder;
     Pacer* pacer = nullptr;
     if (o.headless) {
-        std::vector<ScriptCommand> script;
-        if (!o.script.empty()) {
-            std::ifstream in(o.script);
-            if (!in) {
-                std::cerr << "gambolix: cannot read the script " << o.script << ": "
-                          << std::strerror(errno) << '\n';
-                return 2;
-            }
-            std::string error;
-            script = parseScript(in, &error);
-            if (!error.empty()) {
-                std::cerr << "gambolix: " << o.script << ": " << error << '\n';
-                return 2;
-            }
+        try {
+            std::unique_ptr<ScriptSource> script;
+            if (o.script.empty())
+                script = std::make_unique<ScriptList>(std::vector<ScriptCommand>{});
+            else
+                script = std::make_unique<ScriptFile>(o.script);
+            headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, pc.keyboard,
+                                                      pc.mouse, pc.virtualClock, fm);
+        } catch (const ScriptError& e) {
+            std::cerr << "gambolix: " << e.message << '\n';
+            return 2;
         }
-        headless = std::make_unique<HeadlessHost>(std::move(script), o.gap, screen, pc.keyboard,
-                                                  pc.mouse, pc.virtualClock, fm);
         pacer = headless.get();
         if (!o.audioFile.empty()) {
             try {
@@ -149,6 +144,10 @@ int runProgram(const Options& o, Files files) {
         game.run();
     } catch (const QuitRequest& q) {
         status = q.status;
+    } catch (const ScriptError& e) {
+        // A FIFO's script is checked as it comes: a bad line ends the run where it stands.
+        std::cerr << "gambolix: " << e.message << '\n';
+        status = 2;
     } catch (const FatalError& e) {
         // Standard error first: a closed or stalled standard output must not hold the report up.
         std::cerr << fatalReportLine(e) << '\n';
@@ -231,5 +230,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    return runProgram(options, std::move(files));
+    try {
+        return runProgram(options, std::move(files));
+    } catch (const std::bad_alloc&) {
+        // Out of memory anywhere: said plainly, and never taken for a success.
+        static const char kOutOfMemory[] = "gambolix: out of memory\n";
+        [[maybe_unused]] auto n = ::write(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
+        return 1;
+    }
 }

@@ -17,24 +17,34 @@ void HeadlessHost::requestQuit() {
     quitRequested = 1;
 }
 
-HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, int gap, Screen& screen,
+HeadlessHost::HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen,
                            Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock, FmPorts& fm)
-    : screen_(screen), keyboard_(keyboard), mouse_(mouse), clock_(clock), fm_(fm) {
-    // Every acting command comes `gap` polls after the one before it; `wait N` adds N polls
-    // before the next one, and `gap N` sets the gap from there on.
+    : script_(std::move(script)),
+      gap_(gap),
+      screen_(screen),
+      keyboard_(keyboard),
+      mouse_(mouse),
+      clock_(clock),
+      fm_(fm) {
+    readNext();
+}
+
+// Every acting command comes `gap` polls after the one before it; `wait N` adds N polls before
+// the next one, and `gap N` sets the gap from there on.
+void HeadlessHost::readNext() {
     int pendingWait = 0;
-    for (ScriptCommand& c : script) {
-        if (c.kind == ScriptCommand::Kind::Gap) {
-            gap = c.polls;
-        } else if (c.kind == ScriptCommand::Kind::Wait) {
-            pendingWait += c.polls;
+    haveNext_ = false;
+    while (script_->next(next_)) {
+        if (next_.kind == ScriptCommand::Kind::Gap) {
+            gap_ = next_.polls;
+        } else if (next_.kind == ScriptCommand::Kind::Wait) {
+            pendingWait += next_.polls;
         } else {
-            timed_.push_back({gap + pendingWait, std::move(c)});
-            pendingWait = 0;
+            haveNext_ = true;
+            break;
         }
     }
-    endDelay_ = gap + pendingWait;
-    delay_ = timed_.empty() ? endDelay_ : timed_.front().delay;
+    delay_ = gap_ + pendingWait;
 }
 
 void HeadlessHost::poll() {
@@ -45,9 +55,9 @@ void HeadlessHost::poll() {
     if (recorder_) recorder_->renderUntil(elapsedNs());
     if (delay_ > 0) --delay_;
     while (delay_ == 0) {
-        if (next_ == timed_.size()) throw QuitRequest{0};
-        execute(timed_[next_++].command);
-        delay_ = next_ < timed_.size() ? timed_[next_].delay : endDelay_;
+        if (!haveNext_) throw QuitRequest{0};
+        execute(next_);
+        readNext();
     }
 }
 

@@ -2,6 +2,7 @@
 // files, the slide-in unpaced.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class HeadlessHost : public Pacer {
   public:
     static constexpr int kPollMs = 10;
 
-    HeadlessHost(std::vector<ScriptCommand> script, int gap, Screen& screen, Keyboard& keyboard,
+    // The script is read as it plays, a command at a time. Throws ScriptError.
+    HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen, Keyboard& keyboard,
                  MouseDriver& mouse, VirtualClock& clock, FmPorts& fm);
 
     // Each poll advances the clock by 10 ms and carries out the commands that are due. When the
@@ -44,15 +46,14 @@ class HeadlessHost : public Pacer {
     void execute(const ScriptCommand& c);
     bool shotFailed_ = false;
 
-    // The commands that act, each with the polls that pass before it; `gap` and `wait` are
-    // folded into these counts.
-    struct Timed {
-        int delay;
-        ScriptCommand command;
-    };
-    std::vector<Timed> timed_;
-    int endDelay_ = 0;  // polls after the last command before the program is asked to end
-    size_t next_ = 0;
+    // Reads on to the next command that acts, folding `gap` and `wait` into the polls that pass
+    // before it (delay_); at the script's end, into the polls before the program is asked to end.
+    void readNext();
+
+    std::unique_ptr<ScriptSource> script_;
+    int gap_;
+    ScriptCommand next_;
+    bool haveNext_ = false;
     int delay_ = 0;
     int64_t polls_ = 0;
     int buttons_ = 0;

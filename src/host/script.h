@@ -19,8 +19,71 @@ struct ScriptCommand {
     int line = 0;
 };
 
-// Parses a script. A malformed line sets *error to a message naming its line number and gives
-// an empty list.
+// The longest line a script may have.
+inline constexpr size_t kMaxScriptLine = 4096;
+
+// Parses one line (without its line end) into `out`: none, one or several commands (`click` is a
+// down and an up, `type` a key a character). A malformed line gives false with *error naming the
+// line, its text shown cut and with unprintable bytes escaped.
+bool parseScriptLine(const std::string& raw, int lineNo, std::vector<ScriptCommand>& out,
+                     std::string* error);
+
+// Parses a whole script. A malformed line sets *error to a message naming its line number and
+// gives an empty list.
 std::vector<ScriptCommand> parseScript(std::istream& in, std::string* error);
+
+// A script's fault found while it is read: a malformed or over-long line, a read that failed.
+struct ScriptError {
+    std::string message;
+};
+
+// Commands handed out one at a time, so that a script of any length is held a line at a time.
+class ScriptSource {
+  public:
+    virtual ~ScriptSource() = default;
+    // The next command, or false at the script's end. Throws ScriptError.
+    virtual bool next(ScriptCommand& c) = 0;
+};
+
+// A script already in memory.
+class ScriptList : public ScriptSource {
+  public:
+    explicit ScriptList(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    bool next(ScriptCommand& c) override;
+
+  private:
+    std::vector<ScriptCommand> commands_;
+    size_t next_ = 0;
+};
+
+// A script file read as it plays. open() refuses what is not a regular file or a FIFO; a
+// regular file is read through once first, so that a malformed line is a usage error before
+// anything plays. A FIFO can be read only once: its lines are checked as they come.
+class ScriptFile : public ScriptSource {
+  public:
+    // Throws ScriptError.
+    explicit ScriptFile(const std::string& path);
+    ~ScriptFile() override;
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+
+    bool next(ScriptCommand& c) override;
+
+  private:
+    // The next line into line_, without its line end; false at the end of the file.
+    bool readLine();
+    int readByte();
+    [[noreturn]] void fail(const std::string& why) const;
+
+    std::string path_;
+    int fd_ = -1;
+    char buffer_[65536];
+    size_t have_ = 0, at_ = 0;
+    bool ended_ = false;
+    int lineNo_ = 0;
+    std::string line_;
+    std::vector<ScriptCommand> pending_;  // the rest of the current line's commands
+    size_t pendingAt_ = 0;
+};
 
 }  // namespace gx

@@ -77,7 +77,8 @@ std::vector<Seen> replay(const std::string& text, size_t* pollsBeforeEnd) {
     VirtualClock clock;
     FmPorts fm;
     // The gap given on the command line is overruled by the recording's own.
-    HeadlessHost host(std::move(script), 20, screen, keyboard, mouse, clock, fm);
+    HeadlessHost host(std::make_unique<ScriptList>(std::move(script)), 20, screen, keyboard, mouse,
+                      clock, fm);
     std::vector<Seen> seen;
     try {
         for (int i = 0; i < 10000; ++i) {

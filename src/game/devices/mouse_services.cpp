@@ -71,7 +71,7 @@ void Game::mouseMove(int16_t& x, int16_t& y) {
 void Game::mouseStartUp() {
     buildMouseCode();
     buildGateway();
-    mouseFound = mouseReset();
+    const int16_t mouseFound = mouseReset();
     if (mouseFound != -1)
         m.console << "Mouse not found\n";
     else

@@ -44,12 +44,11 @@ void Game::refusalFeedback() {
     messageTime = clockText(m.clock.now());
     messageAge = 0;
     drawTitleBar();
-    for (toneStep = 15; toneStep <= 215; toneStep += 10) {
+    for (int16_t toneStep = 15; toneStep <= 215; toneStep += 10) {
         toneFreq = toneStep;
         fmNote();
     }
     moveRefused = 0;
-    toneStep = 0;
     toneFreq = 0;
     fmNote();
 }

@@ -60,9 +60,9 @@ void pawnRule(Game& g, int mover) {
     // blocks, and any piece on the target does.
     if (g.cursorRow != g.fromRow) {
         const int first = g.fromRow, last = g.cursorRow, step = signOf(last - first);
-        for (g.scanRow = first;; g.scanRow += step) {
-            if (blocks(g, g.cursorCol, g.scanRow, mover)) refuse(g);
-            if (g.scanRow == last) break;
+        for (int scanRow = first;; scanRow += step) {
+            if (blocks(g, g.cursorCol, scanRow, mover)) refuse(g);
+            if (scanRow == last) break;
         }
     }
 
@@ -80,10 +80,10 @@ void diagonalWalk(Game& g, int mover) {
     const int dc = g.targetCol - g.fromCol, dr = g.targetRow - g.fromRow;
     if (dc == 0 || dr == 0 || std::abs(dc) != std::abs(dr)) return;
     const int stepCol = signOf(dc), stepRow = signOf(dr);
-    g.scanRow = g.fromRow;
-    for (g.scanCol = g.fromCol; g.scanCol != g.targetCol; g.scanCol += stepCol) {
-        if (blocks(g, g.scanCol, g.scanRow, mover)) refuse(g);
-        g.scanRow += stepRow;
+    int scanRow = g.fromRow;
+    for (int scanCol = g.fromCol; scanCol != g.targetCol; scanCol += stepCol) {
+        if (blocks(g, scanCol, scanRow, mover)) refuse(g);
+        scanRow += stepRow;
     }
 }
 
@@ -92,13 +92,13 @@ void diagonalWalk(Game& g, int mover) {
 void straightWalks(Game& g, int mover) {
     if (g.cursorRow != g.fromRow) {
         const int end = g.cursorRow, step = signOf(end - g.fromRow);
-        for (g.scanRow = g.fromRow + step; g.scanRow != end; g.scanRow += step)
-            if (blocks(g, g.cursorCol, g.scanRow, mover)) refuse(g);
+        for (int scanRow = g.fromRow + step; scanRow != end; scanRow += step)
+            if (blocks(g, g.cursorCol, scanRow, mover)) refuse(g);
     }
     if (g.cursorCol != g.fromCol) {
         const int end = g.cursorCol, step = signOf(end - g.fromCol);
-        for (g.scanCol = g.fromCol + step; g.scanCol != end; g.scanCol += step)
-            if (blocks(g, g.scanCol, g.cursorRow, mover)) refuse(g);
+        for (int scanCol = g.fromCol + step; scanCol != end; scanCol += step)
+            if (blocks(g, scanCol, g.cursorRow, mover)) refuse(g);
     }
 }
 

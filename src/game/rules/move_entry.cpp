@@ -39,8 +39,8 @@ void Game::moveEntry() {
     cursorCol = col;
     cursorRow = row;
 
-    fromSide = sideOf(board[fromCol][fromRow]);
-    toSide = sideOf(board[cursorCol][cursorRow]);
+    const int fromSide = sideOf(board[fromCol][fromRow]);
+    const int toSide = sideOf(board[cursorCol][cursorRow]);
 
     // Only a right-button drop is judged; a keyboard drop follows no piece rule.
     if (mouseButtons != 2) return;

@@ -98,8 +98,8 @@ class Game {
     Machine& m;
 
     // ---- geometry (start-up) ----
-    int squareSize = 0, panelWidth = 0, panelLeft = 0, panelRight = 0, panelTop = 0,
-        panelBottom = 0, slideStopX = 0;
+    int squareSize = 0, panelLeft = 0, panelRight = 0, panelTop = 0, panelBottom = 0,
+        slideStopX = 0;
     int boardLeft = 0, boardTop = 0;
     std::vector<uint8_t> stripBuffer;
 
@@ -113,8 +113,7 @@ class Game {
     std::string heldPieceName, heldPlayer;
     int castleDone[3] = {};  // index 1: king of code 10, index 2: king of code 11
     int moveRefused = 0;
-    int fromSide = 0, toSide = 0, targetCode = 0, targetCol = 0, targetRow = 0;
-    int scanRow = 0, scanCol = 0;
+    int targetCode = 0, targetCol = 0, targetRow = 0;
     int drawCol = 0, drawRow = 0;
 
     // ---- pictures ----
@@ -123,14 +122,14 @@ class Game {
 
     // ---- input ----
     std::string lastKey;
-    int16_t mouseButtons = 0, mouseX = 0, mouseY = 0, mouseFound = 0;
+    int16_t mouseButtons = 0, mouseX = 0, mouseY = 0;
 
     // ---- title line ----
     std::string titleText, messageTime;
     int messageAge = 0;
 
     // ---- sound ----
-    int16_t toneStep = 0, toneFreq = 0;
+    int16_t toneFreq = 0;
 
     // Set by the new-game command; mainLoop then returns so that run() starts the next game.
     bool newGameRequested = false;

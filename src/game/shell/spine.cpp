@@ -17,7 +17,7 @@ void Game::startUp() {
     stripBuffer.assign(4001 * 4, 0);
 
     squareSize = 20;
-    panelWidth = 90;
+    const int panelWidth = 90;
     panelLeft = 3;
     panelRight = panelLeft + panelWidth;
     panelTop = 3;

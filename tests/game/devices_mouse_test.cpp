@@ -63,16 +63,14 @@ TEST_F(MouseServicesTest, StartUpMakesItsCallsInOrderWithUnusedInputsZero) {
 TEST_F(MouseServicesTest, StartUpReportsTheDriverAndLeavesItsDefaultsShown) {
     struct Case {
         bool present;
-        int16_t found;
         const char* message;
-    } cases[] = {{true, -1, "Mouse found and initialized\n"}, {false, 0, "Mouse not found\n"}};
+    } cases[] = {{true, "Mouse found and initialized\n"}, {false, "Mouse not found\n"}};
     for (const Case& c : cases) {
         test::TestMachine fresh;
         fresh.mouse.setPresent(c.present);
         Game g(fresh.machine);
         g.mouseStartUp();
         EXPECT_EQ(fresh.console.str(), c.message);
-        EXPECT_EQ(g.mouseFound, c.found);
         if (c.present) {
             // The reset undid the set-up: centred, full ranges, shown by the last step.
             EXPECT_TRUE(fresh.mouse.pointerShown());

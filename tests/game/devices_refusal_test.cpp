@@ -54,7 +54,6 @@ TEST_F(RefusalTest, OneRefusalWritesTwentyTwoNotesInOrder) {
     for (size_t i = 0; i < 231; ++i) ASSERT_EQ(seen[i].moveRefused, 1) << "write " << i;
     for (size_t i = 231; i < 242; ++i) ASSERT_EQ(seen[i].moveRefused, 0) << "write " << i;
     EXPECT_EQ(game.moveRefused, 0);
-    EXPECT_EQ(game.toneStep, 0);
     EXPECT_EQ(game.toneFreq, 0);
 }
 

@@ -16,7 +16,8 @@ void Game::buildMouseCode() {
 
 void Game::buildGateway() {
     m.gateway.buildGateway();
-    // The set-up the original made here; the reset that follows at start-up undoes all of it.
+    // As the original: the mouse set-up made here, which the reset that follows at start-up
+    // undoes at once.
     int16_t xMin = 1, xMax = 319, yMin = 1, yMax = 199;
     mouseRange(xMin, xMax, yMin, yMax);
     int16_t speed = 30;
@@ -71,7 +72,7 @@ void Game::mouseMove(int16_t& x, int16_t& y) {
 void Game::mouseStartUp() {
     buildMouseCode();
     buildGateway();
-    mouseFound = mouseReset();
+    const int16_t mouseFound = mouseReset();
     if (mouseFound != -1)
         m.console << "Mouse not found\n";
     else

@@ -6,7 +6,9 @@ namespace gx {
 namespace {
 constexpr uint16_t kFmAddressPort = 0x388;  // register select on write, status on read
 constexpr uint16_t kFmDataPort = 0x389;
-constexpr int kReadsAfterAddress = 6;  // the chip's settling waits, made as status reads
+// The chip's settling waits.
+// As the original: they are status reads whose values are thrown away.
+constexpr int kReadsAfterAddress = 6;
 constexpr int kReadsAfterData = 35;
 }  // namespace
 
@@ -18,8 +20,9 @@ void Game::writeFm(int16_t& reg, int16_t& value) {
 }
 
 void Game::fmNote() {
-    // Channel 0: modulator at offset 0x00, carrier at 0x03. Key on is set at every note and never
-    // cleared; F-number 0 is what silences the channel.
+    // Channel 0: modulator at offset 0x00, carrier at 0x03.
+    // As the original: key on is set at every note and never cleared; F-number 0 is what
+    // silences the channel.
     struct RegisterValue {
         int16_t reg, value;
     };
@@ -44,12 +47,12 @@ void Game::refusalFeedback() {
     messageTime = clockText(m.clock.now());
     messageAge = 0;
     drawTitleBar();
-    for (toneStep = 15; toneStep <= 215; toneStep += 10) {
+    for (int16_t toneStep = 15; toneStep <= 215; toneStep += 10) {
         toneFreq = toneStep;
         fmNote();
     }
+    // As the original: the flag is cleared before the silencing note.
     moveRefused = 0;
-    toneStep = 0;
     toneFreq = 0;
     fmNote();
 }

@@ -7,7 +7,8 @@ namespace gx {
 
 std::string Game::readKeyLowerCased() {
     std::string key = m.readKey();
-    // Only A to Z change. The whole key text is lower-cased, so the scan code of a key without a
+    // Only A to Z change.
+    // As the original: the whole key text is lower-cased, so the scan code of a key without a
     // character changes too when it falls in that range (Up, 72, is "H"); no command reads it.
     for (char& ch : key)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
@@ -29,6 +30,8 @@ void Game::eventWait() {
         int16_t ax = 3;  // mouse function 3: button state into BX, x into CX, y into DX
         m.gateway.callInterrupt(0x33, ax, mouseButtons, mouseX, mouseY);
 
+        // As the original: the squares go through drawCol and drawRow, left at the cursor square,
+        // and the one square is drawn twice when the from square is the cursor square.
         const int squares[2][2] = {{fromCol, fromRow}, {cursorCol, cursorRow}};
         for (const auto& sq : squares) {
             drawCol = sq[0];

@@ -14,6 +14,7 @@ void Game::drawSidePanel() {
         int x, y;
     } kPictures[] = {{"pawn", 20, 80},  {"knight", 55, 80}, {"bishop", 20, 115},
                      {"rook", 55, 115}, {"queen", 20, 150}, {"king", 55, 150}};
+    // As the original: through pictureName and loadPicture, which are left holding "king".
     for (const auto& p : kPictures) {
         pictureName = p.name;
         loadPicture();

@@ -41,6 +41,11 @@ void Game::putSquare(const std::string& name, const std::vector<uint8_t>& buffer
     putPicture(name, buffer, boardLeft + col * squareSize, boardTop + row * squareSize);
 }
 
+// Names the picture of square (drawCol, drawRow) in pictureName and, while lastKey is a pick-up
+// command, takes the status texts from that name.
+// As the original: a code without a picture leaves pictureName as it was; the status texts
+// follow every square named while lastKey is "5" or "q", an empty one included ("bs" and "q"),
+// not only the piece picked up; and the piece name is filled to 8 characters at every call.
 void Game::pictureNameForCode() {
     if (const char* base = pictureBaseName(board[drawCol][drawRow])) pictureName = base;
     if ((lastKey == "5" || lastKey == "q") && !pictureName.empty()) {
@@ -52,6 +57,8 @@ void Game::pictureNameForCode() {
 
 void Game::drawSquare() {
     pictureName.clear();
+    // As the original: the naming runs for its status texts; the name is then made again, with
+    // the shade digit.
     pictureNameForCode();
     pictureName = squarePictureName(drawCol, drawRow);
     loadPicture();
@@ -61,6 +68,7 @@ void Game::drawSquare() {
 void Game::drawBoard() {
     for (drawCol = 0; drawCol <= 7; ++drawCol)
         for (drawRow = 0; drawRow <= 7; ++drawRow) {
+            // As the original: the name is cleared here and again by drawSquare.
             pictureName.clear();
             drawSquare();
         }

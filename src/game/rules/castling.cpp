@@ -10,6 +10,8 @@ void Game::castlePrompt() {
     if (castleDone[flag] != 0) return;
 
     // Only the keyboard is read here; any key but "y" and "n", Esc included, is thrown away.
+    // As the original: lastKey is tested before the first read, so a "y" or "n" read with the
+    // drop's own event answers at once; the prompt and its age are set again on every pass.
     while (lastKey != "y" && lastKey != "n") {
         titleText = kCastlePromptText;
         messageAge = 0;

@@ -1,8 +1,8 @@
 // The piece rules: whether the piece on the from square may be dropped on the cursor square.
-// A refusal sets the cursor back on the from square and raises moveRefused; the tests go on
-// after it and read the cursor square as it then is, which is what keeps the original's verdicts
-// (a refused pawn on its last row still turns into a queen on its own square, a refused queen
-// walks no path).
+// A refusal sets the cursor back on the from square and raises moveRefused.
+// As the original: the tests go on after a refusal and read the cursor square as it then is,
+// which is what keeps the original's verdicts (a refused pawn on its last row still turns into a
+// queen on its own square, a refused queen walks no path).
 #include <cstdlib>
 
 #include "game/shell/game.h"
@@ -20,7 +20,9 @@ void refuse(Game& g) {
     g.moveRefused = 1;
 }
 
-// A square on a path blocks when a piece stands there, unless it has exactly the mover's code.
+// A square on a path blocks when a piece stands there.
+// As the original: a piece with exactly the mover's code never blocks, so another piece of the
+// same kind and side is passed over.
 bool blocks(const Game& g, int col, int row, int mover) {
     const int code = g.board[col][row];
     return code > 1 && code != mover;
@@ -60,12 +62,14 @@ void pawnRule(Game& g, int mover) {
     // blocks, and any piece on the target does.
     if (g.cursorRow != g.fromRow) {
         const int first = g.fromRow, last = g.cursorRow, step = signOf(last - first);
-        for (g.scanRow = first;; g.scanRow += step) {
-            if (blocks(g, g.cursorCol, g.scanRow, mover)) refuse(g);
-            if (g.scanRow == last) break;
+        for (int scanRow = first;; scanRow += step) {
+            if (blocks(g, g.cursorCol, scanRow, mover)) refuse(g);
+            if (scanRow == last) break;
         }
     }
 
+    // As the original: read after the tests, so a pawn already on its last row is refused and
+    // still becomes a queen on its own square.
     if (g.cursorRow == lastRow) promote(g, queen);
 }
 
@@ -80,10 +84,10 @@ void diagonalWalk(Game& g, int mover) {
     const int dc = g.targetCol - g.fromCol, dr = g.targetRow - g.fromRow;
     if (dc == 0 || dr == 0 || std::abs(dc) != std::abs(dr)) return;
     const int stepCol = signOf(dc), stepRow = signOf(dr);
-    g.scanRow = g.fromRow;
-    for (g.scanCol = g.fromCol; g.scanCol != g.targetCol; g.scanCol += stepCol) {
-        if (blocks(g, g.scanCol, g.scanRow, mover)) refuse(g);
-        g.scanRow += stepRow;
+    int scanRow = g.fromRow;
+    for (int scanCol = g.fromCol; scanCol != g.targetCol; scanCol += stepCol) {
+        if (blocks(g, scanCol, scanRow, mover)) refuse(g);
+        scanRow += stepRow;
     }
 }
 
@@ -92,13 +96,13 @@ void diagonalWalk(Game& g, int mover) {
 void straightWalks(Game& g, int mover) {
     if (g.cursorRow != g.fromRow) {
         const int end = g.cursorRow, step = signOf(end - g.fromRow);
-        for (g.scanRow = g.fromRow + step; g.scanRow != end; g.scanRow += step)
-            if (blocks(g, g.cursorCol, g.scanRow, mover)) refuse(g);
+        for (int scanRow = g.fromRow + step; scanRow != end; scanRow += step)
+            if (blocks(g, g.cursorCol, scanRow, mover)) refuse(g);
     }
     if (g.cursorCol != g.fromCol) {
         const int end = g.cursorCol, step = signOf(end - g.fromCol);
-        for (g.scanCol = g.fromCol + step; g.scanCol != end; g.scanCol += step)
-            if (blocks(g, g.scanCol, g.cursorRow, mover)) refuse(g);
+        for (int scanCol = g.fromCol + step; scanCol != end; scanCol += step)
+            if (blocks(g, scanCol, g.cursorRow, mover)) refuse(g);
     }
 }
 
@@ -114,7 +118,8 @@ void rookRule(Game& g, int mover) {
 
 void kingRule(Game& g) {
     if (std::abs(g.cursorCol - g.fromCol) > 1 || std::abs(g.cursorRow - g.fromRow) > 1) refuse(g);
-    // The offer reads the target as clicked, so it comes whether or not the drop was refused.
+    // As the original: the offer reads the target as clicked, so it comes whether or not the
+    // drop was refused.
     if (g.targetRow == g.fromRow && (g.targetCol == 1 || g.targetCol == 6) &&
         g.board[g.targetCol][g.targetRow] <= 1)
         g.castlePrompt();
@@ -124,8 +129,8 @@ void queenRule(Game& g, int mover) {
     const bool straight = g.cursorRow == g.fromRow || g.cursorCol == g.fromCol;
     const bool diagonal = std::abs(g.cursorCol - g.fromCol) == std::abs(g.cursorRow - g.fromRow);
     if (!straight && !diagonal) refuse(g);
-    // A refused drop has its cursor on the from square and takes the straight branch, which then
-    // examines nothing.
+    // As the original: a refused drop has its cursor on the from square and takes the straight
+    // branch, which then examines nothing.
     if (g.cursorCol == g.fromCol || g.cursorRow == g.fromRow)
         straightWalks(g, mover);
     else

@@ -5,8 +5,9 @@
 namespace gx {
 
 void Game::moveEntry() {
-    // Let go of the previous event. Each pass makes all three tests; the first one reads a
-    // waiting key and throws it away, so keys typed before the drain ends never reach a command.
+    // Let go of the previous event. Each pass makes all three tests.
+    // As the original: the first test reads a waiting key and throws it away, so keys typed
+    // before the drain ends never reach a command.
     for (;;) {
         const bool keyWaiting = !m.readKey().empty();
         if (!keyWaiting && lastKey.empty() && mouseButtons == 0) break;
@@ -22,6 +23,8 @@ void Game::moveEntry() {
     drawSquare();
 
     // Mouse movement alone does not end the wait.
+    // As the original: the title is refreshed once more after each wait, whose every pass has
+    // refreshed it; each refresh counts toward the message's time-out.
     do {
         eventWait();
         drawTitleBar();
@@ -31,16 +34,16 @@ void Game::moveEntry() {
     drawRow = cursorRow;
     drawSquare();
 
-    // Integer division truncates toward zero, so a point up to 19 pixels left of or above the
-    // board still gives column or row 0.
+    // As the original: integer division truncates toward zero, so a point up to 19 pixels left
+    // of or above the board still gives column or row 0.
     const int col = (mouseX / 2 - boardLeft) / 20;
     const int row = (mouseY - boardTop) / 20;
     if (col < 0 || col > 7 || row < 0 || row > 7) return;
     cursorCol = col;
     cursorRow = row;
 
-    fromSide = sideOf(board[fromCol][fromRow]);
-    toSide = sideOf(board[cursorCol][cursorRow]);
+    const int fromSide = sideOf(board[fromCol][fromRow]);
+    const int toSide = sideOf(board[cursorCol][cursorRow]);
 
     // Only a right-button drop is judged; a keyboard drop follows no piece rule.
     if (mouseButtons != 2) return;

@@ -13,8 +13,9 @@ void Game::runCommand() {
         lastKey = "5";
     else if (mouseButtons == 2)
         lastKey = kEnter;
-    // Only our copies of the pointer state: the next event wait starts from them, so its first
-    // pass sees the real position as a change and the drain can let go of the button.
+    // Only our copies of the pointer state.
+    // As the original: the next event wait starts from them, so its first pass sees the real
+    // position as a change and the drain can let go of the button.
     if (mouseButtons != 0) {
         mouseX = 100;
         mouseY = 100;
@@ -45,6 +46,8 @@ void Game::runCommand() {
         return;
     }
 
+    // As the original: the cursor square is brought back onto the board, where moveEntry always
+    // leaves it, so this changes nothing.
     if (cursorCol < 0)
         cursorCol = 7;
     else if (cursorCol > 7)

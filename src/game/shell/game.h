@@ -1,11 +1,9 @@
-// The program: its variables, all program-wide, and its routines, which work on them without
-// arguments. Each routine is defined in the folder of its subsystem:
-//   shell/    startUp, newGame, slideBoardIn, mainLoop, loadGameData, drawTitleBar,
-//             drawStatusBar, runCommand, setUpPalette
-//   rules/    sideOf, moveEntry, judgeDrop, castlePrompt
-//   display/  loadPicture, pictureNameForCode, drawSquare, drawBoard, eventWait, drawSidePanel
-//   devices/  buildMouseCode, buildGateway, the mouse operations, writeFm, fmNote,
-//             refusalFeedback
+// The program: its routines and the program-wide variables they work on. Each routine is
+// defined in the folder of its subsystem.
+//
+// A comment line that begins "As the original:" marks a place where the code keeps an oddity of
+// the original on purpose: a repeated call, a value read after it seems spent, work whose result
+// nothing uses. It is part of what the program does; do not tidy it away.
 #pragma once
 
 #include <array>
@@ -55,6 +53,10 @@ class Game {
     // Runs the program: start-up, then games until Esc. Returns normally when a player leaves.
     void run();
 
+    // The routines take no arguments: where one needs an argument, its caller sets a variable
+    // just before the call (drawCol and drawRow for drawSquare, pictureName for loadPicture). Only
+    // the device operations take arguments.
+
     // ---- shell ----
     void startUp();
     void newGame();
@@ -81,6 +83,21 @@ class Game {
     void eventWait();
     void drawSidePanel();
 
+    // Loads the picture `name` from its two files into `buffer` (shared by loadPicture, the
+    // square drawing and the event wait's own buffer).
+    void loadPictureInto(const std::string& name, std::vector<uint8_t>& buffer);
+    // The picture a square shows: the base name of its code, then for a piece the shade digit of
+    // its square. No side effects (the event wait draws with it).
+    std::string squarePictureName(int col, int row) const;
+    // Puts the loaded picture `name` with its top-left pixel at (x, y); a put that fails names
+    // the picture's image file.
+    void putPicture(const std::string& name, const std::vector<uint8_t>& buffer, int x, int y);
+    // Puts a loaded square picture at the corner of square (col, row).
+    void putSquare(const std::string& name, const std::vector<uint8_t>& buffer, int col, int row);
+    // Reads one key without waiting ("" when none is waiting) with the letters A to Z
+    // lower-cased and every other character kept (eventWait and castlePrompt).
+    std::string readKeyLowerCased();
+
     // ---- devices ----
     void buildMouseCode();
     void buildGateway();
@@ -97,60 +114,82 @@ class Game {
 
     Machine& m;
 
-    // ---- geometry (start-up) ----
-    int squareSize = 0, panelWidth = 0, panelLeft = 0, panelRight = 0, panelTop = 0,
-        panelBottom = 0, slideStopX = 0;
+    // The variables. All are program-wide and start at 0 or empty, and the program relies on it:
+    // lastKey starts empty, so the main loop runs; the cursor and from squares start at (0, 0);
+    // no piece is held. A variable that carries an argument into a routine says whether anything
+    // reads it once that routine is done. Values that nothing reads again are the routines' own
+    // locals.
+
+    // ---- layout: the geometry, set once at start-up; the board's place, set at each new game ----
+    int squareSize = 0;  // side of a board square in pixels
+    int panelLeft = 0, panelRight = 0, panelTop = 0, panelBottom = 0;  // the framed side panel
+    int slideStopX = 0;  // the slide-in's probe column, just left of the board's place in play
+    // The board's top-left pixel: x 80 while it is first drawn, 131 once it has slid in.
     int boardLeft = 0, boardTop = 0;
-    std::vector<uint8_t> stripBuffer;
+    std::vector<uint8_t> stripBuffer;  // reserved once at start-up; the slide-in's strip copies
 
-    // ---- board and move state ----
-    int board[9][9] = {};                      // board[col][row]; column 8 and row 8 are never used
-    int squareShade[8][8] = {};                // [col][row]: 0 dark, 1 light
-    int startPosition[8][8] = {};              // [col][row]
-    std::array<std::string, 14> pictureNames;  // items 1..12 of the data file, at 2..13
-    int cursorCol = 0, cursorRow = 0, fromCol = 0, fromRow = 0;
-    int heldPiece = 0;
+    // ---- board: the position, and the two grids of the data file; all indexed [col][row] ----
+    // As the original: 9 by 9, though column 8 and row 8 are never used.
+    int board[9][9] = {};
+    int squareShade[8][8] = {};    // 0 dark, 1 light; what an emptied square receives
+    int startPosition[8][8] = {};  // copied into board at every new game
+
+    // ---- move: what carries a move from one event to the next ----
+    int cursorCol = 0, cursorRow = 0;  // under the pointer at the last event over the board
+    int fromCol = 0, fromRow = 0;      // the cursor square as moveEntry began, or the one picked up
+    int heldPiece = 0;                 // the code the next drop writes; never cleared
+    // The status texts: the held piece's picture name less its side digit, filled to 8
+    // characters, and that digit.
+    // As the original: pictureNameForCode sets them at every naming made while lastKey is "5" or
+    // "q", whatever the square, and drawStatusBar shows what the last one left.
     std::string heldPieceName, heldPlayer;
-    int castleDone[3] = {};  // index 1: king of code 10, index 2: king of code 11
-    int moveRefused = 0;
-    int fromSide = 0, toSide = 0, targetCode = 0, targetCol = 0, targetRow = 0;
-    int scanRow = 0, scanCol = 0;
-    int drawCol = 0, drawRow = 0;
+    // Indexed by the king's code less 9: 1 for the king of code 10, 2 for the king of code 11.
+    // As the original: index 0 is never used.
+    int castleDone[3] = {};
+    int moveRefused = 0;  // raised by judgeDrop, read by moveEntry, cleared by the feedback
+    // judgeDrop's arguments, set by moveEntry: the target square's code and place as clicked. A
+    // refusal sets the cursor square back but not these, and the bishop, queen and king rules
+    // and castlePrompt read them after it. Nothing reads them once the drop is judged.
+    int targetCode = 0, targetCol = 0, targetRow = 0;
 
-    // ---- pictures ----
+    // ---- pictures: the drawing routines' arguments and the loaded picture ----
+    // The square drawSquare draws and pictureNameForCode names, set by every caller just before
+    // the call. eventWait leaves them at the cursor square; nothing reads them before the next
+    // caller sets them.
+    int drawCol = 0, drawRow = 0;
+    // loadPicture's argument and the picture it loaded; the side panel leaves "king" here.
+    // As the original: pictureNameForCode keeps the name it finds for a code without a picture,
+    // so a pick-up of such a code takes its status texts from the picture drawn last.
     std::string pictureName;
     std::vector<uint8_t> pictureBuffer;
+    // As the original: the data file's twelve text items, at 2..13, read and never used. They
+    // must be read all the same: the items after them are found by their position.
+    std::array<std::string, 14> pictureNames;
 
     // ---- input ----
+    // The last key read, lower-cased, or the command a button stands for ("" when none).
+    // As the original: castlePrompt tests it before its first read, so a "y" or "n" read with the
+    // drop's own event answers at once; the "n" of a new game is still there when the next
+    // moveEntry begins.
     std::string lastKey;
-    int16_t mouseButtons = 0, mouseX = 0, mouseY = 0, mouseFound = 0;
+    // The mouse state as the driver last reported it (x 0..639, two units per pixel; y 0..199;
+    // buttons 1 left, 2 right), filled by eventWait's status read.
+    // As the original: eventWait waits for a change from what it finds here at entry, which may
+    // be what moveEntry (buttons 0) and runCommand (x and y 100) wrote over the driver's report.
+    int16_t mouseButtons = 0, mouseX = 0, mouseY = 0;
 
-    // ---- title line ----
+    // ---- title: the title line and the timing of its message ----
+    // The text shown; the clock text taken with the refusal message (empty until the first);
+    // the title refreshes that found the clock text differing from it (at 3 the title is back).
     std::string titleText, messageTime;
     int messageAge = 0;
 
-    // ---- sound ----
-    int16_t toneStep = 0, toneFreq = 0;
+    // ---- tone ----
+    int16_t toneFreq = 0;  // fmNote's argument, the F-number's low 8 bits; 0 after every sweep
 
+    // ---- main loop ----
     // Set by the new-game command; mainLoop then returns so that run() starts the next game.
     bool newGameRequested = false;
-
-    // Loads the picture `name` from its two files into `buffer` (shared by loadPicture, the
-    // square drawing and the event wait's own buffer).
-    void loadPictureInto(const std::string& name, std::vector<uint8_t>& buffer);
-    // The picture a square shows: the base name of its code, then for a piece the shade digit of
-    // its square. No side effects (the event wait draws with it).
-    std::string squarePictureName(int col, int row) const;
-    // Puts the loaded picture `name` with its top-left pixel at (x, y); a put that fails names
-    // the picture's image file.
-    void putPicture(const std::string& name, const std::vector<uint8_t>& buffer, int x, int y);
-    // Puts a loaded square picture at the corner of square (col, row).
-    void putSquare(const std::string& name, const std::vector<uint8_t>& buffer, int col, int row);
-
-    // ---- rules helpers ----
-    // Reads one key without waiting ("" when none is waiting) with the letters A to Z
-    // lower-cased and every other character kept (eventWait and castlePrompt).
-    std::string readKeyLowerCased();
 };
 
 // The base name of a board code's picture, or nullptr for a code outside 0..13.

@@ -22,11 +22,14 @@ void Game::loadGameData() {
     const char* routine = "loadGameData";
     FileStream in = m.files.open(kDataFile, routine);
     ItemReader items(in, kDataFile);
+    // As the original: the picture names are kept though nothing reads them.
     for (int i = 2; i <= 13; ++i) pictureNames[i] = items.text(routine);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) squareShade[c][r] = wholeNumber(items.number(routine));
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
+            // As the original: into board, which the first new game overwrites before anything
+            // reads it.
             board[c][r] = wholeNumber(items.number(routine));
             startPosition[c][r] = wholeNumber(items.number(routine));
         }

@@ -14,10 +14,11 @@ void Game::run() {
 void Game::startUp() {
     mouseStartUp();
     m.screen.setMode();
+    // As the original: 4001 cells of 4 bytes, more than the one strip it holds needs.
     stripBuffer.assign(4001 * 4, 0);
 
     squareSize = 20;
-    panelWidth = 90;
+    const int panelWidth = 90;
     panelLeft = 3;
     panelRight = panelLeft + panelWidth;
     panelTop = 3;
@@ -45,6 +46,8 @@ void Game::newGame() {
     mousePointer("On");
     castleDone[1] = 0;
     castleDone[2] = 0;
+    // As the original: the pointer is shown a second time; two shows after one hide leave it
+    // shown.
     mousePointer("On");
 }
 

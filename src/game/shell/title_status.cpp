@@ -6,8 +6,8 @@
 namespace gx {
 
 std::string clockText(const TimeOfDay& t) {
-    // Hundredths of 50 or more round the seconds up, carrying on into the hours, which do not
-    // wrap: 23:59:59.50 reads 24:00:00.
+    // Hundredths of 50 or more round the seconds up, carrying on into the hours.
+    // As the original: the hours do not wrap, so 23:59:59.50 reads 24:00:00.
     int total = (t.hours * 60 + t.minutes) * 60 + t.seconds + (t.hundredths >= 50 ? 1 : 0);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", (total / 3600) % 100, total / 60 % 60,
@@ -22,6 +22,7 @@ void Game::drawTitleBar() {
     const int length = static_cast<int>(titleText.size());
     m.screen.locate(1, (27 - length) / 2 + 14);
     m.screen.print(titleText, false);
+    // As the original: the text colour is set again, to the same colour.
     m.screen.textColour(20);
     m.screen.locate(24, 20);
     m.screen.print(kExitHint, false);

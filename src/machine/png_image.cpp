@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/replacing_file.h"
+
 namespace gx {
 
 RgbImage renderIndexed(const uint8_t* indices, int w, int h, const std::array<Rgb6, 256>& palette) {
@@ -30,21 +32,22 @@ bool writePng(const std::string& path, const RgbImage& image, std::string* error
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    // The file is opened here, not by libpng, so that a failure carries the system's reason.
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    // Written whole beside the file and renamed into place: a picture is never seen half made,
+    // and a failed write leaves the old one.
+    ReplacingFile out(path);
+    if (!out.file()) {
+        if (error) *error = out.error();
         return false;
     }
     errno = 0;
-    const bool written = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr);
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    if (!png_image_write_to_stdio(&png, out.file(), 0, image.rgb.data(), 0, nullptr)) {
         if (error)
-            *error = "cannot write " + path + ": " +
-                     (written || writeErrno != 0 ? std::strerror(written ? errno : writeErrno)
-                                                 : png.message);
+            *error =
+                "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : png.message);
+        return false;
+    }
+    if (!out.commit()) {
+        if (error) *error = out.error();
         return false;
     }
     return true;

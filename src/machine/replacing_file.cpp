@@ -1,0 +1,55 @@
+#include "machine/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gx {
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
+    const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        temp_.clear();
+        return;
+    }
+    // As an ordinary new file would be: readable by all, as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (file_) std::fclose(file_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool ReplacingFile::commit() {
+    if (!file_) return false;
+    errno = 0;
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    int why = errno;
+    const bool closed = std::fclose(file_) == 0;
+    if (!closed && why == 0) why = errno;
+    file_ = nullptr;
+    if (!flushed || !closed) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(why ? why : EIO);
+        return false;
+    }
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+}  // namespace gx

@@ -19,10 +19,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/latency_log.h"
 #include "host/pointer_arrow.h"
 #include "host/screenshot.h"
 #include "host/session_recorder.h"
 #include "host/window_policy.h"
+#include "host/x11_workaround.h"
 #include "machine/errors.h"
 #include "machine/fm_synth.h"
 
@@ -76,56 +78,12 @@ void audioCallback(void* user, Uint8* stream, int len) {
                                         static_cast<size_t>(len) / sizeof(int16_t));
 }
 
-// GAMBOLIX_LATENCY_LOG: for each input the host takes in, the time until the next frame was
-// presented, in microseconds, one line each ("key", "button" or "move" and the time).
-class LatencyLog {
-  public:
-    explicit LatencyLog(const std::string& path) {
-        if (path.empty()) return;
-        file_ = std::fopen(path.c_str(), "w");
-        if (!file_) std::cerr << "gambolix: cannot write " << path << '\n';
-    }
-    ~LatencyLog() {
-        if (file_) std::fclose(file_);
-    }
-    LatencyLog(const LatencyLog&) = delete;
-    LatencyLog& operator=(const LatencyLog&) = delete;
-
-    void frameRate(uint64_t periodNs) {
-        if (file_)
-            std::fprintf(file_, "# frame %llu us\n",
-                         static_cast<unsigned long long>(periodNs / 1000));
-    }
-    void input(const char* kind, uint64_t ns) {
-        if (!file_) return;
-        // Of a stream of moves, the first since the last frame waits longest.
-        if (kind[0] == 'm' && movePending_) return;
-        movePending_ |= kind[0] == 'm';
-        pending_.push_back({kind, ns});
-    }
-    void presented(uint64_t ns) {
-        if (!file_) return;
-        for (const auto& [kind, at] : pending_)
-            std::fprintf(file_, "%s %llu\n", kind,
-                         static_cast<unsigned long long>((ns - at) / 1000));
-        pending_.clear();
-        movePending_ = false;
-    }
-
-  private:
-    std::FILE* file_ = nullptr;
-    std::vector<std::pair<const char*, uint64_t>> pending_;
-    bool movePending_ = false;
-};
-
 // The pointer as the frame shows it; a hidden pointer has no place.
 struct PointerState {
     bool shown = false;
     int x = 0, y = 0;
     bool operator==(const PointerState&) const = default;
 };
-
-void forgiveStaleWakeups();  // below, with Xlib's own headers
 
 }  // namespace
 
@@ -836,41 +794,4 @@ void WindowHost::waitForKeyOrClose() {
     }
 }
 
-}  // namespace gx
-
-// Last in the file: Xlib's macros (None, Success, ...) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <dlfcn.h>
-
-namespace gx {
-namespace {
-
-XErrorHandler xlibHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* e) {
-    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
-    return xlibHandler ? xlibHandler(display, e) : 0;
-}
-
-// SDL wakes its own event wait with an event sent to the window over a second X connection.
-// When the window is closed, that event is sent and the window destroyed at once, and the server
-// may take the two in the other order: the refusal comes back as SDL_Quit closes that
-// connection, and Xlib's default handler would end the program there with status 1. Refusals
-// of an event sent to a window that is gone are harmless; every other X error is still Xlib's.
-// SDL keeps the handler it finds at start and puts it back before it closes its connections, so
-// this is set before SDL_Init.
-void forgiveStaleWakeups() {
-    static bool installed = false;
-    if (installed || !std::getenv("DISPLAY")) return;
-    installed = true;
-    // The library SDL loads itself, held for the program's life.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11) return;
-    using SetHandler = XErrorHandler (*)(XErrorHandler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-        xlibHandler = set(onXError);
-}
-
-}  // namespace
 }  // namespace gx

@@ -104,49 +104,80 @@ WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange, uint64_t u
     // One look at the window system, then the queue taken as it stands: a moving mouse queues
     // many events, and each SDL_PollEvent would look again.
     SDL_PumpEvents();
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        switch (e.type) {
-            case SDL_QUIT:  // the window closed, or SIGINT or SIGTERM
-                throw QuitRequest{0};
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw QuitRequest{0};
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (takeEvent(e, EventsFor::Program, oneButtonChange, p)) break;
+    return p;
+}
+
+void WindowHost::Impl::dropWaitingKeys() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+bool WindowHost::Impl::reportEnded() {
+    SDL_Event e;
+    Pumped unused;  // the report presents at its own beat
+    while (SDL_PollEvent(&e))
+        if (takeEvent(e, EventsFor::Report, false, unused)) return true;
+    return false;
+}
+
+// The one switch over the window's events. For the program a key goes to the keyboard, a button
+// to the driver, and the window's close ends the program. The fatal report gives the program
+// nothing: a key press ends it (not a modifier's, a repeat's or one of the window's own keys),
+// and so does the window's close. Both keep the window's own keys, its changes and the pointer.
+bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButtonChange,
+                                 Pumped& p) {
+    const bool report = to == EventsFor::Report;
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
                 p.changed |= windowChanged(e.window.event);
                 break;
-            case SDL_KEYDOWN: {
-                KeyTranslator::Press press =
-                    keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
-                runHostKey(press.host);
+            }
+            [[fallthrough]];
+        case SDL_QUIT:  // the window closed, or SIGINT or SIGTERM
+            if (report) return true;
+            throw QuitRequest{0};
+        case SDL_KEYDOWN: {
+            if (report && (e.key.repeat || isModifierKey(e.key.keysym.scancode))) break;
+            KeyTranslator::Press press =
+                keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
+            if (report && press.host == HostKey::None) return true;
+            runHostKey(press.host);
+            if (!report)
                 for (std::string& k : press.keys) giveKey(std::move(k), p);
-                break;
-            }
-            case SDL_TEXTINPUT:
-                for (std::string& k : keys.textInput(e.text.text)) giveKey(std::move(k), p);
-                break;
-            case SDL_MOUSEMOTION:
-                movePointer(e.motion.x, e.motion.y, p);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                                : e.button.button == SDL_BUTTON_RIGHT ? 2
-                                                                      : 0;
-                if (bit == 0) break;
-                movePointer(e.button.x, e.button.y, p);
-                const int now = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
-                if (now == buttons) break;
-                buttons = now;
-                mouse.hostButtons(buttons);
-                // A press shows (a pick-up, a drop); a release is only the drain's end.
-                if (e.type == SDL_MOUSEBUTTONDOWN) latency.input("button", arrivedNs);
-                p.input = true;
-                if (oneButtonChange) return p;
-                break;
-            }
-            default:
-                break;
+            break;
         }
+        case SDL_TEXTINPUT:
+            if (!report)
+                for (std::string& k : keys.textInput(e.text.text)) giveKey(std::move(k), p);
+            break;
+        case SDL_MOUSEMOTION:
+            movePointer(e.motion.x, e.motion.y, p);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (report) break;
+            const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                            : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                  : 0;
+            if (bit == 0) break;
+            movePointer(e.button.x, e.button.y, p);
+            const int now = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
+            if (now == buttons) break;
+            buttons = now;
+            mouse.hostButtons(buttons);
+            // A press shows (a pick-up, a drop); a release is only the drain's end.
+            if (e.type == SDL_MOUSEBUTTONDOWN) latency.input("button", arrivedNs);
+            p.input = true;
+            if (oneButtonChange) return true;
+            break;
+        }
+        default:
+            break;
     }
-    return p;
+    return false;
 }
 
 }  // namespace gx

@@ -120,39 +120,13 @@ void WindowHost::animationFrame() {
 void WindowHost::waitForKeyOrClose() {
     Impl& h = *impl_;
     // Only a key pressed from now on counts: drop the key events already waiting.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    h.dropWaitingKeys();
     h.present();
     for (;;) {
         const uint64_t wait =
             h.frameChanged() ? h.nextFrameNs - std::min(h.nextFrameNs, nowNs()) : kIdleWakeNs * 10;
         h.sleepForEvent(wait);
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
-                    h.windowChanged(e.window.event);
-                    break;
-                case SDL_KEYDOWN: {
-                    if (e.key.repeat || isModifierKey(e.key.keysym.scancode)) break;
-                    const KeyTranslator::Press press =
-                        h.keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
-                    if (press.host == HostKey::None) return;
-                    h.runHostKey(press.host);
-                    break;
-                }
-                case SDL_MOUSEMOTION: {
-                    Impl::Pumped p;
-                    h.movePointer(e.motion.x, e.motion.y, p);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
+        if (h.reportEnded()) return;
         if (nowNs() >= h.nextFrameNs && h.frameChanged()) h.present();
     }
 }

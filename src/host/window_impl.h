@@ -37,6 +37,10 @@ inline int waitMs(uint64_t ns) {
     return static_cast<int>(std::min<uint64_t>((ns + 999'999) / 1'000'000, 1'000'000));
 }
 
+// Whom the window's events are taken in for: the program at its polls, or the fatal report that
+// waits for a key or the window's close.
+enum class EventsFor { Program, Report };
+
 // The pointer as the frame shows it; a hidden pointer has no place.
 struct PointerState {
     bool shown = false;
@@ -65,6 +69,13 @@ struct WindowHost::Impl {
     // `unwatchedSinceNs`: the events may have come at any time since then (for the latency
     // log); 0 when they were noticed as they came.
     Pumped pump(bool oneButtonChange, uint64_t unwatchedSinceNs = 0);
+    // Drops the key events already waiting, so that only a later key ends the fatal report.
+    void dropWaitingKeys();
+    // Takes in the waiting events for the fatal report; returns whether a key or the window's
+    // close has ended it.
+    bool reportEnded();
+    // Takes in one event; returns whether the pass over the queue ends with it.
+    bool takeEvent(const SDL_Event& e, EventsFor to, bool oneButtonChange, Pumped& p);
     void giveKey(std::string key, Pumped& p);
     void movePointer(int windowX, int windowY, Pumped& p);
     bool windowChanged(uint8_t event);

@@ -63,6 +63,12 @@ void WindowHost::Impl::openAudio() {
     }
 }
 
+void WindowHost::Impl::closeAudio() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    audio = 0;
+    synth.reset();
+}
+
 void WindowHost::Impl::keepBusClock() {
     // Register writes are stamped with the bus time; keeping the bus a little ahead of what the
     // audio thread has rendered makes a write sound at once.

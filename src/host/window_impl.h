@@ -97,6 +97,7 @@ struct WindowHost::Impl {
 
     // window_audio.cpp
     void openAudio();
+    void closeAudio();
     void keepBusClock();
 
     const WindowSettings settings;

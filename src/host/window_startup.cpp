@@ -111,9 +111,7 @@ WindowHost::Impl::~Impl() {
 }
 
 void WindowHost::Impl::release() {
-    if (audio) SDL_CloseAudioDevice(audio);
-    audio = 0;
-    synth.reset();
+    closeAudio();
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;
     if (renderer) SDL_DestroyRenderer(renderer);

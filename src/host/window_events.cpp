@@ -104,9 +104,23 @@ WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange, uint64_t u
     // One look at the window system, then the queue taken as it stands: a moving mouse queues
     // many events, and each SDL_PollEvent would look again.
     SDL_PumpEvents();
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        // A press stays at the head of the queue, with everything after it, until the program
+        // has had the polls it needs since the last release.
+        if (oneButtonChange && pressMustWait(e)) {
+            p.held = true;
+            break;
+        }
+        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (takeEvent(e, EventsFor::Program, oneButtonChange, p)) break;
+    }
     return p;
+}
+
+bool WindowHost::Impl::pressMustWait(const SDL_Event& e) const {
+    if (e.type != SDL_MOUSEBUTTONDOWN || !released) return false;
+    if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
+    return polls < releasePoll + kPollsAfterRelease;
 }
 
 void WindowHost::Impl::dropWaitingKeys() {
@@ -170,6 +184,10 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
             mouse.hostButtons(buttons);
             // A press shows (a pick-up, a drop); a release is only the drain's end.
             if (e.type == SDL_MOUSEBUTTONDOWN) latency.input("button", arrivedNs);
+            if (e.type == SDL_MOUSEBUTTONUP) {
+                released = true;
+                releasePoll = polls;
+            }
             p.input = true;
             if (oneButtonChange) return true;
             break;

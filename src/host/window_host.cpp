@@ -39,8 +39,13 @@ WindowHost::Impl::Pumped WindowHost::Impl::waitUntil(uint64_t deadline, bool end
             if (now < deadline) SDL_Delay(static_cast<Uint32>(waitMs(deadline - now)));
             const Pumped late = pump(endOnInput, now);
             p.input = late.input;
+            p.held = late.held;
         }
         got.changed |= p.changed;
+        if (p.held) {
+            got.held = true;
+            break;
+        }
         if (p.input && endOnInput) {
             got.input = true;
             break;
@@ -68,12 +73,14 @@ void WindowHost::setRecorder(SessionRecorder* recorder) {
 
 void WindowHost::Impl::pollOnce() {
     // What came while the program ran its pass is taken in first.
+    ++polls;
     const Pumped p = pump(true, returnedNs);
     keepBusClock();
     // A key or a button goes to the program at once, and the frame with its answer is shown
-    // at the next poll, when the program has drawn it, without waiting for the beat.
-    if (p.input) {
-        answerDue = true;
+    // at the next poll, when the program has drawn it, without waiting for the beat. A press
+    // held back waits for polls, so the program gets them without a sleep between.
+    if (p.input || p.held) {
+        answerDue |= p.input;
         return;
     }
     if (answerDue) {
@@ -97,8 +104,8 @@ void WindowHost::Impl::pollOnce() {
     }
     keepBusClock();
     pointerMoving = p.changed || w.changed;
-    if (w.input) {
-        answerDue = true;
+    if (w.input || w.held) {
+        answerDue |= w.input;
         return;
     }
     if (nowNs() < nextFrameNs) return;

@@ -59,7 +59,14 @@ struct WindowHost::Impl {
     struct Pumped {
         bool input = false;    // a key for the program, or a button change
         bool changed = false;  // the pointer moved, or the window needs drawing again
+        bool held = false;     // a press waits in the queue for the polls a release needs
     };
+
+    // The program needs two polls between a release and the next press to see them as two
+    // events (its drain waits for a change of the buttons); queued presses (after a stall, a
+    // very quick double click) are held back until that many polls and one more have passed.
+    static constexpr uint64_t kPollsAfterRelease = 3;
+    bool pressMustWait(const SDL_Event& e) const;
 
     // window_host.cpp
     void pollOnce();
@@ -138,7 +145,10 @@ struct WindowHost::Impl {
     bool answerDue = false;      // the program is answering an input: show it at the next poll
     bool pointerMoving = false;  // the last poll that waited saw the pointer move
     uint64_t returnedNs = 0;     // when the last poll returned to the program
-    uint64_t arrivedNs = 0;      // the earliest the events being taken in can have come
+    uint64_t polls = 0;          // the program's polls so far
+    uint64_t releasePoll = 0;    // the poll at which the last release reached the program
+    bool released = false;
+    uint64_t arrivedNs = 0;  // the earliest the events being taken in can have come
 
     // The frame as last presented, to tell a new frame from the same pixels drawn again.
     bool redrawNeeded = true;

@@ -326,15 +326,4 @@ RgbImage renderStartScreen() {
     return renderIndexed(s.pixels().data(), Screen::kWidth, Screen::kHeight, gamePalette());
 }
 
-RgbImage scaled(const RgbImage& image, int factor) {
-    RgbImage out{image.width * factor, image.height * factor, {}};
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int k = 0; k < 3; ++k)
-                out.rgb[(static_cast<size_t>(y) * out.width + x) * 3 + k] =
-                    image.rgb[(static_cast<size_t>(y / factor) * image.width + x / factor) * 3 + k];
-    return out;
-}
-
 }  // namespace gx::pic

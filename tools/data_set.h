@@ -65,6 +65,5 @@ std::vector<std::string> checkDataSet();
 // The start screen the data set in the current directory gives: the board of the start position
 // in its place, the panel frame and pictures, the title and status texts.
 RgbImage renderStartScreen();
-RgbImage scaled(const RgbImage& image, int factor);
 
 }  // namespace gx::pic

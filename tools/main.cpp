@@ -131,7 +131,7 @@ int preview(const std::string& out, const std::string& scaleText) {
     const int scale = std::atoi(scaleText.c_str());
     if (scale < 1 || scale > 16 || scaleText.find_first_not_of("0123456789") != std::string::npos)
         throw UsageError{"SCALE is a whole number from 1 to 16"};
-    writePngOrThrow(out, scaled(renderStartScreen(), scale));
+    writePngOrThrow(out, gx::scaleImage(renderStartScreen(), scale));
     return 0;
 }
 

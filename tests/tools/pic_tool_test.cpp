@@ -465,6 +465,30 @@ TEST_F(ToolTest, ToPngNamesTheFileTheLoaderRefuses) {
     EXPECT_FALSE(fs::exists(dir_ / "out.png"));
 }
 
+// The preview is the game's own start screen: the README's, made by the headless runner, each
+// pixel a 2x2 block.
+TEST_F(ToolTest, PreviewIsTheStartScreenTheGameShows) {
+    const ToolRun r = runTool(GX_DATA_DIR, {"preview", (dir_ / "start.png").string(), "2"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    std::string error;
+    const auto preview = gx::readPng((dir_ / "start.png").string(), &error);
+    const auto readme = gx::readPng(GX_DOCS_DIR "/start.png", &error);
+    ASSERT_TRUE(preview && readme) << error;
+    EXPECT_EQ(preview->width, 640);
+    EXPECT_EQ(preview->height, 400);
+    EXPECT_TRUE(preview->rgb == readme->rgb) << "the preview differs from docs/start.png";
+}
+
+TEST_F(ToolTest, PreviewReportsTheFaultTheGameFinds) {
+    const fs::path data = copyOfData();
+    fs::remove(data / "knight10.PIC");
+    const ToolRun r = runTool(data, {"preview", (dir_ / "start.png").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "gambolix-pic: knight10.PIC: Datei nicht gefunden (the file is missing)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "start.png"));
+}
+
 TEST_F(ToolTest, UsageErrorsExitWithTwoAndOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"paint"}, {"topng", "pic"}, {"check", "a", "b"}, {"preview", "x.png", "0"}};

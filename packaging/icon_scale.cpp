@@ -26,22 +26,19 @@ struct RgbaImage {
 std::optional<RgbaImage> makeIcon(const gx::RgbImage& in, int size) {
     const int factor = std::min(size / in.width, size / in.height);
     if (factor < 1) return std::nullopt;
+    const gx::RgbImage scaled = gx::scaleImage(in, factor);
     RgbaImage out;
     out.size = size;
     out.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
-    const int left = (size - in.width * factor) / 2;
-    const int top = (size - in.height * factor) / 2;
-    for (int y = 0; y < in.height * factor; ++y) {
-        for (int x = 0; x < in.width * factor; ++x) {
-            const uint8_t* src =
-                &in.rgb[(static_cast<size_t>(y / factor) * in.width + x / factor) * 3];
+    const int left = (size - scaled.width) / 2;
+    const int top = (size - scaled.height) / 2;
+    for (int y = 0; y < scaled.height; ++y)
+        for (int x = 0; x < scaled.width; ++x) {
+            const uint8_t* src = &scaled.rgb[(static_cast<size_t>(y) * scaled.width + x) * 3];
             uint8_t* dst = &out.rgba[(static_cast<size_t>(top + y) * size + left + x) * 4];
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
+            std::copy(src, src + 3, dst);
             dst[3] = 255;
         }
-    }
     return out;
 }
 

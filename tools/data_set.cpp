@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "art_sources.h"
-#include "game_palette.h"
+#include "game/shell/game.h"
 #include "machine/errors.h"
 #include "machine/files.h"
 #include "machine/item_reader.h"
@@ -43,11 +43,11 @@ std::string squareText(int c, int r) {
 }
 
 // Reads chessdat.dat the way the program does, noting every value it would not expect.
-GameData readGameData(std::vector<std::string>& problems) {
+GameData readGameData(const Files& files, std::vector<std::string>& problems) {
     GameData d;
     std::vector<uint8_t> bytes;
     try {
-        bytes = Files().read(kDataFile, 1 << 20, kRoutine);
+        bytes = files.read(kDataFile, 1 << 20, kRoutine);
     } catch (const FatalError& e) {
         problems.push_back(describe(e));
         return d;
@@ -92,10 +92,10 @@ GameData readGameData(std::vector<std::string>& problems) {
     return d;
 }
 
-void checkPicture(const std::string& name, std::vector<std::string>& problems) {
+void checkPicture(const Files& files, const std::string& name, std::vector<std::string>& problems) {
     LoadedPicture p;
     try {
-        p = readPicture(name);
+        p = readPicture(files, name);
     } catch (const FatalError& e) {
         problems.push_back(describe(e));
         return;
@@ -149,10 +149,14 @@ void writeText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 std::string baseName(int code) {
-    if (code == 0) return "bsq";
-    if (code == 1) return "wsq";
-    if (code < 0 || code > 13) throw ToolError("no board code " + std::to_string(code));
-    return std::string(kKinds[code / 2 - 1]) + (code % 2 == 0 ? "2" : "1");
+    const char* base = pictureBaseName(code);
+    if (!base) throw ToolError("no board code " + std::to_string(code));
+    return base;
+}
+
+std::string kindOf(int code) {
+    const std::string base = baseName(code);
+    return code < 2 ? base : base.substr(0, base.size() - 1);
 }
 
 std::vector<std::string> boardPictureNames() {
@@ -192,7 +196,7 @@ void buildDataSet(const fs::path& assets, const fs::path& out) {
         pictures.emplace_back(name, toPicture(squares.path, 20, 20, backgrounds[shade]));
     }
     for (int code = 2; code <= 13; ++code) {
-        const PixelMap& shape = squareMap(pieces, kKinds[code / 2 - 1]);
+        const PixelMap& shape = squareMap(pieces, kindOf(code));
         if (shape.rows[0].find_first_not_of(shape.rows[0][0]) != std::string::npos ||
             pieces.keys.at(shape.rows[0][0]) != "clear")
             throw ToolError(pieces.path + ": picture \"" + shape.name +
@@ -277,64 +281,17 @@ std::vector<std::string> pictureProblems(const PictureUse& use, int w, int h,
     return reasons;
 }
 
-std::vector<std::string> checkDataSet() {
+std::vector<std::string> checkGameData(const Files& files) {
     std::vector<std::string> problems;
-    readGameData(problems);
-    for (const std::string& name : boardPictureNames()) checkPicture(name, problems);
-    for (const PanelSpot& spot : kPanelSpots) checkPicture(spot.name, problems);
+    readGameData(files, problems);
     return problems;
 }
 
-RgbImage renderStartScreen() {
-    std::vector<std::string> problems;
-    const GameData d = readGameData(problems);
-    if (!problems.empty()) throw ToolError(problems.front());
-
-    Screen s;
-    s.setMode();
-    auto put = [&](const std::string& name, int x, int y) {
-        const LoadedPicture p = readPicture(name);
-        pictureOf(name, p);  // refuses a record larger than its buffer
-        if (x + p.width > Screen::kWidth || y + p.height > Screen::kHeight)
-            throw ToolError(name + ".PIC: the picture does not fit the screen at (" +
-                            std::to_string(x) + "," + std::to_string(y) + ")");
-        s.putImage(x, y, p.buffer);
-    };
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            const int code = d.start[r][c];
-            put(baseName(code) + (code > 1 ? std::to_string(d.shades[r][c]) : ""),
-                kBoardLeft + kSquareSize * c, kBoardTop + kSquareSize * r);
-        }
-    for (int o = 2; o >= -2; --o) s.box(3 - o, 3 - o, 93 + o, 196 + o, 25 - 3 * std::abs(o));
-    for (const PanelSpot& spot : kPanelSpots) put(spot.name, spot.x, spot.y);
-
-    s.textColour(20);
-    s.locate(1, 15);
-    s.print("Gambolix: By Quillwrights", false);
-    s.locate(24, 20);
-    s.print("Hit Esc to exit.", false);
-    s.textColour(15);
-    s.locate(2, 2);
-    s.print("Status bar", false);
-    s.locate(4, 2);
-    s.print("Piece :", false);
-    s.locate(6, 4);
-    s.print("none   ", false);
-    s.locate(8, 2);
-    s.print("Player ", false);
-    return renderIndexed(s.pixels().data(), Screen::kWidth, Screen::kHeight, gamePalette());
-}
-
-RgbImage scaled(const RgbImage& image, int factor) {
-    RgbImage out{image.width * factor, image.height * factor, {}};
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int k = 0; k < 3; ++k)
-                out.rgb[(static_cast<size_t>(y) * out.width + x) * 3 + k] =
-                    image.rgb[(static_cast<size_t>(y / factor) * image.width + x / factor) * 3 + k];
-    return out;
+std::vector<std::string> checkDataSet(const Files& files) {
+    std::vector<std::string> problems = checkGameData(files);
+    for (const std::string& name : boardPictureNames()) checkPicture(files, name, problems);
+    for (const PanelSpot& spot : kPanelSpots) checkPicture(files, spot.name, problems);
+    return problems;
 }
 
 }  // namespace gx::pic

@@ -1,5 +1,5 @@
 // The game's data set: chessdat.dat and the 32 picture pairs it draws, built from the art
-// sources, checked, and shown as a mock start screen.
+// sources and checked.
 #pragma once
 
 #include <array>
@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/png_image.h"
+#include "machine/files.h"
 
 namespace gx::pic {
-
-// The piece kinds in the order of their board codes: code 2k and 2k+1 are kind k (from 1).
-inline constexpr std::array<const char*, 6> kKinds = {"pawn", "knight", "bishop",
-                                                      "rook", "king",   "queen"};
 
 struct PanelSpot {
     const char* name;
@@ -28,10 +24,14 @@ inline constexpr std::array<PanelSpot, 6> kPanelSpots = {{{"pawn", 20, 80},
                                                           {"queen", 20, 150},
                                                           {"king", 55, 150}}};
 
-inline constexpr int kBoardLeft = 131, kBoardTop = 20, kSquareSize = 20;
+inline constexpr int kSquareSize = 20;
 
-// The base name of a board code: "bsq", "wsq", then kind and side digit ("knight1" for 5).
+// The base name of a board code, the game's own: "bsq", "wsq", then kind and side digit
+// ("knight1" for 5).
 std::string baseName(int code);
+// The kind of piece a code shows ("knight" for 4 and 5), or the square's base name for 0 and 1:
+// the name of its picture in the art sources.
+std::string kindOf(int code);
 // The 26 board pictures: "bsq", "wsq" and every piece on both shades ("knight10").
 std::vector<std::string> boardPictureNames();
 
@@ -59,12 +59,9 @@ PictureUse useOf(const std::string& name);
 std::vector<std::string> pictureProblems(const PictureUse& use, int w, int h,
                                          const uint8_t* topRow);
 
-// Checks the data set in the current directory: one line per problem, each naming its file.
-std::vector<std::string> checkDataSet();
-
-// The start screen the data set in the current directory gives: the board of the start position
-// in its place, the panel frame and pictures, the title and status texts.
-RgbImage renderStartScreen();
-RgbImage scaled(const RgbImage& image, int factor);
+// Checks chessdat.dat in the folder of `files`: one line per problem, each naming the file.
+std::vector<std::string> checkGameData(const Files& files);
+// Checks the whole data set in the folder of `files`: one line per problem, each naming its file.
+std::vector<std::string> checkDataSet(const Files& files);
 
 }  // namespace gx::pic

@@ -1,15 +1,19 @@
 #include "game_palette.h"
 
+#include <sstream>
+
+#include "game/shell/game.h"
+#include "machine/pc.h"
+
 namespace gx::pic {
 
 std::array<Rgb6, 256> gamePalette() {
-    std::array<Rgb6, 256> p = kDefaultPalette;
-    for (int i = 66; i <= 81; ++i) p[i] = Rgb6{static_cast<uint8_t>(3 * i - 188), 0, 0};
-    for (int i = 100; i <= 150; ++i) {
-        const auto v = static_cast<uint8_t>(i - 100);
-        p[i] = Rgb6{v, v, v};
-    }
-    return p;
+    std::ostringstream console;
+    Pc pc(Files(), {.console = &console});
+    pc.screen.setMode();
+    Game game(pc.machine());
+    game.setUpPalette();
+    return pc.screen.palette();
 }
 
 }  // namespace gx::pic

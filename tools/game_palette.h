@@ -7,7 +7,7 @@
 
 namespace gx::pic {
 
-// The default palette with the red ramp 66..81 and the grey ramp 100..150 over it.
+// The palette the game's own set-up leaves on a screen.
 std::array<Rgb6, 256> gamePalette();
 
 }  // namespace gx::pic

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "data_set.h"
 #include "game_palette.h"
 #include "machine/errors.h"
 #include "picture_io.h"
+#include "preview.h"
 
 namespace fs = std::filesystem;
 using namespace gx::pic;
@@ -41,22 +43,14 @@ struct UsageError {
     std::string message;
 };
 
-// Runs `body` in the folder of `name` (a picture name that may hold a directory), with the bare
-// name, since the program opens its picture files from the current directory.
-template <typename F>
-void inFolderOf(const std::string& name, F body) {
-    const fs::path path(name);
-    const fs::path folder = path.parent_path();
-    if (folder.empty()) return body(name);
-    const fs::path back = fs::current_path();
-    fs::current_path(folder);
+// The files of `folder`, the current directory when it is empty.
+gx::Files filesIn(const fs::path& folder) {
+    if (folder.empty()) return gx::Files();
     try {
-        body(path.filename().string());
-    } catch (...) {
-        fs::current_path(back);
-        throw;
+        return gx::Files(folder.string());
+    } catch (const std::system_error& e) {
+        throw ToolError(folder.string() + ": " + e.code().message());
     }
-    fs::current_path(back);
 }
 
 void writePngOrThrow(const fs::path& path, const gx::RgbImage& image) {
@@ -64,13 +58,12 @@ void writePngOrThrow(const fs::path& path, const gx::RgbImage& image) {
     if (!gx::writePng(path.string(), image, &error)) throw ToolError(error);
 }
 
+// `name` may hold a folder: the picture's files are read from it by their bare name.
 int toPng(const std::string& name, const std::string& out) {
-    const fs::path target = fs::absolute(out);
-    inFolderOf(name, [&](const std::string& bare) {
-        const Picture p = pictureOf(bare, readPicture(bare));
-        writePngOrThrow(target,
-                        gx::renderIndexed(p.pixels.data(), p.width, p.height, gamePalette()));
-    });
+    const fs::path path(name);
+    const std::string bare = path.filename().string();
+    const Picture p = pictureOf(bare, readPicture(filesIn(path.parent_path()), bare));
+    writePngOrThrow(out, gx::renderIndexed(p.pixels.data(), p.width, p.height, gamePalette()));
     return 0;
 }
 
@@ -111,14 +104,13 @@ int fromPng(const std::string& in, const std::string& name, bool force) {
 }
 
 int check(const std::string& dir) {
-    std::error_code ec;
-    fs::current_path(dir, ec);
-    if (ec) throw ToolError(dir + ": " + ec.message());
-    const auto problems = checkDataSet();
+    const auto problems = checkDataSet(filesIn(dir));
     for (const std::string& p : problems) std::cout << p << '\n';
     if (!problems.empty()) return 1;
-    std::cout << fs::current_path().string()
-              << ": chessdat.dat and the 32 picture pairs checked, no problems\n";
+    std::error_code ec;
+    fs::path shown = fs::canonical(dir, ec);
+    if (ec) shown = fs::absolute(dir);
+    std::cout << shown.string() << ": chessdat.dat and the 32 picture pairs checked, no problems\n";
     return 0;
 }
 
@@ -131,7 +123,7 @@ int preview(const std::string& out, const std::string& scaleText) {
     const int scale = std::atoi(scaleText.c_str());
     if (scale < 1 || scale > 16 || scaleText.find_first_not_of("0123456789") != std::string::npos)
         throw UsageError{"SCALE is a whole number from 1 to 16"};
-    writePngOrThrow(out, scaled(renderStartScreen(), scale));
+    writePngOrThrow(out, gx::scaleImage(renderStartScreen(gx::Files()), scale));
     return 0;
 }
 

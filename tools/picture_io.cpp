@@ -55,8 +55,7 @@ void writePicture(const std::filesystem::path& base, const Picture& picture) {
     writeFile(base.string() + ".PIC", image.data(), image.size());
 }
 
-LoadedPicture readPicture(const std::string& name) {
-    const Files files;
+LoadedPicture readPicture(const Files& files, const std::string& name) {
     LoadedPicture p;
     loadPictureFiles(files, name, p.buffer, "picture tool");
     // The loader has checked the header is there; the length decides what the data holds.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/errors.h"
+#include "machine/files.h"
 #include "machine/png_image.h"
 #include "machine/screen.h"
 
@@ -41,7 +42,7 @@ std::vector<uint8_t> imageFile(const Picture& picture);
 // Writes `base`.tpc and `base`.PIC; a failure to write is a ToolError.
 void writePicture(const std::filesystem::path& base, const Picture& picture);
 
-// A picture pair from the current directory, as the program's loader leaves it.
+// A picture pair, as the program's loader leaves it.
 struct LoadedPicture {
     std::vector<uint8_t> buffer;  // 4 * n bytes, the data at its start
     size_t dataBytes = 0;         // L, from the image file's header
@@ -50,7 +51,7 @@ struct LoadedPicture {
     bool fitsData() const { return recordBytes(width, height) <= dataBytes; }
 };
 // The program's loader throws its FatalError for a missing or malformed pair.
-LoadedPicture readPicture(const std::string& name);
+LoadedPicture readPicture(const Files& files, const std::string& name);
 // The picture a loaded record shows; a record that needs more bytes than its buffer holds is a
 // ToolError.
 Picture pictureOf(const std::string& name, const LoadedPicture& loaded);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace gx {
 
@@ -16,20 +15,6 @@ std::string screenshotName(const std::tm& when,
     std::string name = std::string(stamp) + ".png";
     for (int n = 2; taken(name); ++n) name = std::string(stamp) + "-" + std::to_string(n) + ".png";
     return name;
-}
-
-RgbImage scaleImage(const RgbImage& image, int n) {
-    if (n <= 1) return image;
-    RgbImage out;
-    out.width = image.width * n;
-    out.height = image.height * n;
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y) {
-        const uint8_t* in = image.rgb.data() + static_cast<size_t>(y / n) * image.width * 3;
-        uint8_t* row = out.rgb.data() + static_cast<size_t>(y) * out.width * 3;
-        for (int x = 0; x < out.width; ++x) std::memcpy(row + 3 * x, in + 3 * (x / n), 3);
-    }
-    return out;
 }
 
 std::string saveScreenshot(const Screen& screen, int n, std::string* error) {

@@ -16,9 +16,6 @@ namespace gx {
 std::string screenshotName(const std::tm& when,
                            const std::function<bool(const std::string&)>& taken);
 
-// Each pixel made a square of n x n.
-RgbImage scaleImage(const RgbImage& image, int n);
-
 // Writes the screen, scaled n times, into the current directory (the one the program was started
 // in) under a new name made by screenshotName for now. Returns the file's path, or "" with *error
 // set.

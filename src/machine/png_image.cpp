@@ -25,6 +25,20 @@ RgbImage renderScreen(const Screen& screen) {
     return renderIndexed(screen.pixels().data(), Screen::kWidth, Screen::kHeight, screen.palette());
 }
 
+RgbImage scaleImage(const RgbImage& image, int n) {
+    if (n <= 1) return image;
+    RgbImage out;
+    out.width = image.width * n;
+    out.height = image.height * n;
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* in = image.rgb.data() + static_cast<size_t>(y / n) * image.width * 3;
+        uint8_t* row = out.rgb.data() + static_cast<size_t>(y) * out.width * 3;
+        for (int x = 0; x < out.width; ++x) std::memcpy(row + 3 * x, in + 3 * (x / n), 3);
+    }
+    return out;
+}
+
 bool writePng(const std::string& path, const RgbImage& image, std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);

@@ -1,4 +1,5 @@
-// PNG files of 8-bit RGB pictures: the screenshots and the picture tool's input and output.
+// PNG files of 8-bit RGB pictures: the screenshots, the icons and the picture tool's input and
+// output, and the one scaler they all use.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct RgbImage {
 RgbImage renderScreen(const Screen& screen);
 // Palette indices through a palette, w x h.
 RgbImage renderIndexed(const uint8_t* indices, int w, int h, const std::array<Rgb6, 256>& palette);
+// Each pixel made a sharp square of n x n; for n of 1 or less, the image as it is.
+RgbImage scaleImage(const RgbImage& image, int n);
 
 // Both return false (or nothing) and set *error on failure.
 bool writePng(const std::string& path, const RgbImage& image, std::string* error);

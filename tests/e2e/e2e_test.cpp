@@ -8,7 +8,6 @@
 //   #> text SHOT ROW COL COLOUR TEXT   the text grid cells of SHOT, TEXT to the end of the line
 //   #> args OPTIONS                more options for the program
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,10 +15,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/display/picture_file.h"
-#include "machine/font.h"
+#include "game/shell/game.h"
 #include "machine/png_image.h"
 #include "machine/wav_file.h"
+#include "support/expectations.h"
+#include "support/picture_bytes.h"
+#include "support/run.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -27,21 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::Outcome;
+using test::runIn;
 
 Outcome runGame(const fs::path& dir, const fs::path& script, const std::string& args = {}) {
-    const std::string cmd = "cd '" + dir.string() + "' && '" GX_GAME "' --headless --script '" +
-                            script.string() + "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+    return runIn(dir, "'" GX_GAME "' --headless --script '" + script.string() + "' " + args);
 }
 
 int codeForLetter(char ch, int shade) {
@@ -91,14 +82,6 @@ TEST_P(Script, PlaysAsExpected) {
     EXPECT_EQ(got.err.find("runtime error"), std::string::npos) << got.err;
     EXPECT_EQ(got.err.find("Sanitizer"), std::string::npos) << got.err;
 
-    // The shades and the palette the game works with, from the same data folder.
-    test::TestMachine tm{dir};
-    Game g(tm.machine);
-    g.loadGameData();
-    tm.screen.setMode();
-    g.setUpPalette();
-    const auto& palette = tm.screen.palette();
-
     std::ifstream in(script);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -134,25 +117,22 @@ TEST_P(Script, PlaysAsExpected) {
                 const uint8_t* p = &shot->rgb[3 * (y * 320 + x)];
                 return std::array<uint8_t, 3>{p[0], p[1], p[2]};
             };
-            auto rgbOf = [&](uint8_t index) {
-                const Rgb6 c = palette[index];
-                return std::array<uint8_t, 3>{to8bit(c.r), to8bit(c.g), to8bit(c.b)};
-            };
             if (what == "board") {
+                // The data set's squares are shaded as a real board's, the top left light.
                 for (int r = 0; r < 8; ++r) {
                     const std::string& row = lines.at(i + 1 + r);
                     ASSERT_EQ(row.rfind("#| ", 0), 0u) << "eight board lines follow";
                     for (int c = 0; c < 8; ++c) {
-                        g.board[c][r] = codeForLetter(row.at(3 + c), g.squareShade[c][r]);
-                        std::vector<uint8_t> picture;
-                        loadPictureFiles(tm.files, g.squarePictureName(c, r), picture, "e2e");
-                        const int w = (picture[0] | picture[1] << 8) / 8;
+                        const int shade = test::startShade(c, r);
+                        const std::string name =
+                            test::squarePicture(codeForLetter(row.at(3 + c), shade), shade);
+                        const test::StoredPicture picture =
+                            test::readImageFile(dir.path() / (name + ".PIC"));
                         for (int y = 0; y < 20; ++y)
                             for (int x = 0; x < 20; ++x)
                                 ASSERT_EQ(rgbAt(131 + 20 * c + x, 20 + 20 * r + y),
-                                          rgbOf(picture[4 + y * w + x]))
-                                    << "square " << c << "," << r << " should show "
-                                    << g.squarePictureName(c, r);
+                                          test::shotColour(picture.at(x, y)))
+                                    << "square " << c << "," << r << " should show " << name;
                     }
                 }
             } else {
@@ -163,13 +143,14 @@ TEST_P(Script, PlaysAsExpected) {
                 text = text.substr(text.find('"') + 1);
                 text = text.substr(0, text.rfind('"'));
                 for (size_t k = 0; k < text.size(); ++k) {
-                    const Glyph& glyph = glyphFor(static_cast<unsigned char>(text[k]));
+                    const Glyph* glyph = test::expectedGlyph(static_cast<unsigned char>(text[k]));
+                    ASSERT_TRUE(glyph) << "no glyph for '" << text[k] << "' in the tests' table";
                     for (int dy = 0; dy < 8; ++dy)
                         for (int dx = 0; dx < 8; ++dx) {
-                            const bool on = glyph[dy] & (0x80 >> dx);
+                            const bool on = (*glyph)[dy] & (0x80 >> dx);
                             ASSERT_EQ(
                                 rgbAt(8 * (col - 1 + static_cast<int>(k)) + dx, 8 * (row - 1) + dy),
-                                on ? rgbOf(static_cast<uint8_t>(colour)) : rgbOf(0))
+                                test::shotColour(on ? static_cast<uint8_t>(colour) : 0))
                                 << "character " << k << " of \"" << text << "\"";
                         }
                 }
@@ -261,11 +242,10 @@ TEST(StartFolder, HoldsTheFilesTheOptionsAndTheScriptName) {
     fs::copy(GX_DATA_DIR, data.path(), fs::copy_options::recursive);
     const auto before = std::distance(fs::directory_iterator(data.path()), {});
     std::ofstream(here.path() / "s.script") << "move 442 150\nclick left\nshot mid.png\n";
-    const std::string cmd = "cd '" + here.path().string() + "' && '" GX_GAME "' --data '" +
-                            data.path().string() +
-                            "' --headless --script s.script --shot out.png --audio out.wav "
-                            ">/dev/null 2>err.txt";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(here.path() / "err.txt");
+    const Outcome got =
+        runIn(here.path(), "'" GX_GAME "' --data '" + data.path().string() +
+                               "' --headless --script s.script --shot out.png --audio out.wav");
+    ASSERT_EQ(got.status, 0) << got.err;
     for (const char* made : {"out.png", "mid.png", "out.wav"})
         EXPECT_TRUE(fs::is_regular_file(here.path() / made)) << made;
     EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), {}), before);
@@ -296,11 +276,9 @@ TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
         SCOPED_TRACE(c.args);
         test::TempDir dir;
         fs::copy(GX_DATA_DIR, dir.path(), fs::copy_options::recursive);
-        const std::string cmd = "cd '" + dir.path().string() + "' && '" GX_GAME "' " + c.args +
-                                " </dev/null >/dev/null 2>err.txt";
-        const int raw = std::system(cmd.c_str());
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
-        EXPECT_EQ(slurp(dir.path() / "err.txt"), c.line + "\n");
+        const Outcome got = runIn(dir.path(), "'" GX_GAME "' " + c.args + " </dev/null");
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.err, c.line + "\n");
     }
 }
 
@@ -310,12 +288,11 @@ TEST(Messages, AMissingDataFileFromATerminalSaysWhereTheGameLooked) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
     test::TempDir dir;
     // script(1) gives the game a terminal; its own output goes to the log.
-    const std::string cmd = "cd '" + dir.path().string() +
-                            "' && script -qec \"'" GX_GAME
-                            "' --headless\" /dev/null >log.txt 2>&1 </dev/null";
-    const int raw = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    const std::string log = slurp(dir.path() / "log.txt");
+    const Outcome got =
+        runIn(dir.path(), "script -qec \"'" GX_GAME "' --headless\" /dev/null </dev/null",
+              test::Output::Together);
+    EXPECT_EQ(got.status, 1);
+    const std::string& log = got.out;
     EXPECT_NE(log.find("gambolix: Datei nicht gefunden: chessdat.dat (in loadGameData)"),
               std::string::npos)
         << log;

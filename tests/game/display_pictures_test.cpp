@@ -45,7 +45,7 @@ TEST(PictureFiles, BoundsGiveTheBufferSize) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("p.tpc", c.bounds);
-        dir.write("p.PIC", test::imageFile(20, 20, 9));
+        dir.write("p.PIC", test::imageFile(test::recordOf(20, 20, 9)));
         std::vector<uint8_t> buffer;
         EXPECT_EQ(loadFailure(dir, "p", &buffer), c.failure) << c.bounds;
         if (c.failure == "none") {
@@ -55,7 +55,7 @@ TEST(PictureFiles, BoundsGiveTheBufferSize) {
 }
 
 TEST(PictureFiles, ImageFileFailures) {
-    const auto good = test::imageFile(20, 20, 9);  // L = 404
+    const auto good = test::imageFile(test::recordOf(20, 20, 9));  // L = 404
     auto withLength = [&](size_t length) {
         auto f = good;
         f[5] = static_cast<uint8_t>(length & 0xFF);
@@ -109,7 +109,7 @@ TEST(PictureFiles, MissingFilesAndTheOrderOfTheChecks) {
 TEST(PictureFiles, NamesAreMatchedWithoutRegardToCaseWhenNotFoundExactly) {
     TempDir dir;
     dir.write("KNIGHT10.TPC", test::boundsText(101));
-    dir.write("Knight10.pic", test::imageFile(20, 20, 9));
+    dir.write("Knight10.pic", test::imageFile(test::recordOf(20, 20, 9)));
     EXPECT_EQ(loadFailure(dir, "knight10"), "none");
     // The exact name wins over one that differs only in case.
     dir.write("knight10.tpc", "0,0,0,0,0");
@@ -198,10 +198,9 @@ TEST_F(SquareDrawing, TheBoardIsDrawnFromItsFilesEveryTime) {
     g.drawBoard();
     for (int c = 0; c < 8; ++c)
         for (int r = 0; r < 8; ++r) {
-            g.drawCol = c;
-            g.drawRow = r;
             ASSERT_EQ(test::solidColourAt(tm.screen, 131 + 20 * c, 20 + 20 * r),
-                      test::boardPictureColour(g.squarePictureName(c, r)));
+                      test::boardPictureColour(
+                          test::squarePicture(test::startCode(c, r), test::startShade(c, r))));
         }
     // A picture replaced on disk shows at the next draw: nothing is cached.
     test::writePicture(dir, "wsq", 20, 20, 5);

@@ -155,6 +155,10 @@ struct EntryCase {
     bool refusalShown;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Entry : public RulesTest, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(Entry, CursorAndRefusal) {
@@ -181,15 +185,69 @@ TEST_P(Entry, CursorAndRefusal) {
 }
 
 const EntryCase kEntryCases[] = {
-    {"RightButtonLegalDrop", {{1, 7, kKnight1}}, {1, 7}, {2, 5}, 2, {2, 5}, false},
-    {"RightButtonIllegalDropSetBack", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 2, {1, 7}, true},
-    {"RightButtonOnTheFromSquare", {{1, 7, kKnight1}}, {1, 7}, {1, 7}, 2, {1, 7}, true},
-    {"RightButtonOntoOwnSide", {{1, 7, kKnight1}, {3, 6, kPawn1}}, {1, 7}, {3, 6}, 2, {1, 7}, true},
-    {"RightButtonEmptyOntoEmpty", {}, {3, 3}, {3, 4}, 2, {3, 3}, true},
-    {"RightButtonEmptyOntoAPiece", {{6, 0, kRook2}}, {3, 3}, {6, 0}, 2, {6, 0}, false},
-    {"LeftButtonNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 1, {1, 5}, false},
-    {"BothButtonsNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 3, {1, 5}, false},
-    {"KeyNotJudged", {{1, 7, kKnight1}}, {1, 7}, {1, 5}, 0, {1, 5}, false},
+    {.name = "RightButtonLegalDrop",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {2, 5},
+     .buttons = 2,
+     .cursorAfter = {2, 5},
+     .refusalShown = false},
+    {.name = "RightButtonIllegalDropSetBack",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {1, 5},
+     .buttons = 2,
+     .cursorAfter = {1, 7},
+     .refusalShown = true},
+    {.name = "RightButtonOnTheFromSquare",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {1, 7},
+     .buttons = 2,
+     .cursorAfter = {1, 7},
+     .refusalShown = true},
+    {.name = "RightButtonOntoOwnSide",
+     .pieces = {{1, 7, kKnight1}, {3, 6, kPawn1}},
+     .start = {1, 7},
+     .pointer = {3, 6},
+     .buttons = 2,
+     .cursorAfter = {1, 7},
+     .refusalShown = true},
+    {.name = "RightButtonEmptyOntoEmpty",
+     .pieces = {},
+     .start = {3, 3},
+     .pointer = {3, 4},
+     .buttons = 2,
+     .cursorAfter = {3, 3},
+     .refusalShown = true},
+    {.name = "RightButtonEmptyOntoAPiece",
+     .pieces = {{6, 0, kRook2}},
+     .start = {3, 3},
+     .pointer = {6, 0},
+     .buttons = 2,
+     .cursorAfter = {6, 0},
+     .refusalShown = false},
+    {.name = "LeftButtonNotJudged",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {1, 5},
+     .buttons = 1,
+     .cursorAfter = {1, 5},
+     .refusalShown = false},
+    {.name = "BothButtonsNotJudged",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {1, 5},
+     .buttons = 3,
+     .cursorAfter = {1, 5},
+     .refusalShown = false},
+    {.name = "KeyNotJudged",
+     .pieces = {{1, 7, kKnight1}},
+     .start = {1, 7},
+     .pointer = {1, 5},
+     .buttons = 0,
+     .cursorAfter = {1, 5},
+     .refusalShown = false},
 };
 
 std::string entryName(const ::testing::TestParamInfo<EntryCase>& info) {

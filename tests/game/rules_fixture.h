@@ -74,7 +74,8 @@ class RulesTest : public ::testing::Test {
     // The colour shown at a square's corner, and the colour of the picture its code names.
     uint8_t shownColour(Sq s) const { return tm.screen.point(pixelX(s, 0), pixelY(s, 0)); }
     uint8_t pictureColour(Sq s) const {
-        return boardPictureColour(g.squarePictureName(s.col, s.row));
+        return boardPictureColour(
+            squarePicture(g.board[s.col][s.row], g.squareShade[s.col][s.row]));
     }
     void expectShowsItsPicture(Sq s) const {
         EXPECT_EQ(shownColour(s), pictureColour(s)) << "square " << s;

@@ -102,7 +102,7 @@ TEST(GameDataFile, LongFilesReadItemByItem) {
 
 TEST(GameDataFile, LettersWhereNumbersStandReadAsZero) {
     std::string text = test::dataFileText();
-    // Item 13 (the first shade) and item 78 (the start code of square 0,0).
+    // Item 13, the first shade.
     size_t at = 0;
     for (int i = 0; i < 12; ++i) at = text.find("\r\n", at) + 2;
     text.replace(at, 1, "x");

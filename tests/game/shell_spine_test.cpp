@@ -23,17 +23,20 @@ TEST(Palette, RampsOverTheDefault) {
     EXPECT_EQ(p[150], (Rgb6{50, 50, 50}));
     for (int untouched : {0, 15, 19, 20, 22, 25, 65, 82, 99, 151, 255})
         EXPECT_EQ(p[untouched], kDefaultPalette[untouched]) << untouched;
+    const auto expected = test::gamePalette();
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(p[i], expected[i]) << i;
 }
 
 class Spine : public ::testing::Test {
   protected:
     Spine() { test::writeDataSet(dir); }
-    // The colour a square of the board should show at (x, y).
+    // The start position's board, drawn with its left edge at x `left`.
     void expectBoardAt(int left) {
         for (int c = 0; c < 8; ++c)
             for (int r = 0; r < 8; ++r)
                 ASSERT_EQ(test::solidColourAt(tm.screen, left + 20 * c, 20 + 20 * r),
-                          test::boardPictureColour(g.squarePictureName(c, r)))
+                          test::boardPictureColour(
+                              test::squarePicture(test::startCode(c, r), test::startShade(c, r))))
                     << "square " << c << "," << r << " of a board at x " << left;
     }
     TempDir dir;

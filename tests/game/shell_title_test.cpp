@@ -84,17 +84,20 @@ TEST(StatusBar, ShowsThePieceHeldLast) {
     EXPECT_EQ(readText(tm.screen, 6, 4, 8, 15), "none    ");
     EXPECT_EQ(readText(tm.screen, 8, 2, 8, 15), "Player  ");
 
-    g.heldPiece = kKnight1;
-    g.heldPieceName = "knight  ";
-    g.heldPlayer = "1";
-    g.drawStatusBar();
+    // The piece is named as a pick-up names it, from the code on the square.
+    auto pickUp = [&](int code) {
+        g.board[0][0] = code;
+        g.drawCol = g.drawRow = 0;
+        g.lastKey = "5";
+        g.heldPiece = code;
+        g.pictureNameForCode();
+        g.drawStatusBar();
+    };
+    pickUp(kKnight1);
     EXPECT_EQ(readText(tm.screen, 6, 4, 8, 15), "knight  ");
     EXPECT_EQ(readText(tm.screen, 8, 2, 8, 15), "Player 1");
     // A shorter name wipes the longer one shown before.
-    g.heldPiece = kQueen2;
-    g.heldPieceName = "queen   ";
-    g.heldPlayer = "2";
-    g.drawStatusBar();
+    pickUp(kQueen2);
     EXPECT_EQ(readText(tm.screen, 6, 4, 8, 15), "queen   ");
     EXPECT_EQ(readText(tm.screen, 8, 2, 8, 15), "Player 2");
 }

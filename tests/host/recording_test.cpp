@@ -190,17 +190,5 @@ TEST(Screenshot, NamedByDateAndTimeAndNeverTwice) {
     EXPECT_EQ(screenshotName(when, isTaken), "gambolix-2026-12-20-220509-3.png");
 }
 
-TEST(Screenshot, ScalingMakesEachPixelASquare) {
-    const RgbImage image{2, 1, {1, 2, 3, 4, 5, 6}};
-    const RgbImage big = scaleImage(image, 3);
-    ASSERT_EQ(big.width, 6);
-    ASSERT_EQ(big.height, 3);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 6; ++x)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(big.rgb[(y * 6 + x) * 3 + k], image.rgb[(x / 3) * 3 + k]);
-    EXPECT_EQ(scaleImage(image, 1).rgb, image.rgb);
-}
-
 }  // namespace
 }  // namespace gx

@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "machine/errors.h"
-#include "machine/font.h"
+#include "support/expectations.h"
 
 namespace gx {
 namespace {
 
 // The 8x8 cell at (row, col) as the text grid should show `c` in `colour`.
 void expectCell(const Screen& s, int row, int col, char32_t c, uint8_t colour) {
-    const Glyph& g = glyphFor(c);
+    const Glyph* expected = test::expectedGlyph(c);
+    ASSERT_TRUE(expected) << "no glyph for U+" << static_cast<uint32_t>(c)
+                          << " in the tests' table";
+    const Glyph& g = *expected;
     for (int dy = 0; dy < 8; ++dy)
         for (int dx = 0; dx < 8; ++dx) {
             const uint8_t want = (g[dy] & (0x80 >> dx)) ? colour : 0;

@@ -4,82 +4,37 @@
 // near misses of each rule load and play, and end with status 0.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/display/picture_file.h"
 #include "machine/errors.h"
 #include "machine/item_reader.h"
 #include "machine/png_image.h"
+#include "support/expectations.h"
+#include "support/files.h"
+#include "support/picture_bytes.h"
+#include "support/run.h"
 #include "support/test_machine.h"
 
 namespace gx {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-void spit(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
-}
-void spit(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using test::Bytes;
+using test::imageFile;
+using test::record;
+using test::recordOf;
+using test::slurp;
+using test::spit;
+using test::writePicture;
 
 // ---- making broken files ----
-
-void putLe16(Bytes& b, size_t at, unsigned v) {
-    b[at] = static_cast<uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-// An image record as the header says it: widthBits and height as stored, then `pixels` bytes.
-Bytes record(unsigned widthBits, unsigned height, size_t pixels, uint8_t colour = 7) {
-    Bytes r(4 + pixels, colour);
-    putLe16(r, 0, widthBits);
-    putLe16(r, 2, height);
-    return r;
-}
-Bytes recordOf(int w, int h) {
-    return record(static_cast<unsigned>(8 * w), static_cast<unsigned>(h),
-                  static_cast<size_t>(w) * h);
-}
-
-// An image file whose header gives `length` and that holds `data` after it.
-Bytes imageFile(const Bytes& data, unsigned length) {
-    Bytes f(7 + data.size(), 0);
-    f[0] = 0xFD;  // the type byte; the segment and offset fields stay 0
-    putLe16(f, 5, length);
-    std::copy(data.begin(), data.end(), f.begin() + 7);
-    return f;
-}
-Bytes imageFile(const Bytes& data) {
-    return imageFile(data, static_cast<unsigned>(data.size()));
-}
-
-// Bounds for n 4-byte elements, the way the data set writes them.
-std::string boundsFor(int elements) {
-    return "0,0," + std::to_string(elements) + ",0,1\r\n";
-}
-
-// A picture pair holding `rec`, with a buffer just big enough for it.
-void writePicture(const fs::path& dir, const std::string& name, const Bytes& rec) {
-    spit(dir / (name + ".tpc"), boundsFor(static_cast<int>((rec.size() + 3) / 4)));
-    spit(dir / (name + ".PIC"), imageFile(rec));
-}
 
 // Where each item of a data file of commas and line ends stands: [start, end) byte offsets.
 std::vector<std::pair<size_t, size_t>> itemSpans(const std::string& text) {
@@ -153,16 +108,13 @@ const std::string kPickTopRight = "move 562 30\nclick left\n";
 
 // The board a screenshot shows, square by square, against the pictures of the same data folder.
 void expectSquareShows(const RgbImage& shot, int c, int r, const std::string& picture,
-                       const Files& files, const std::array<Rgb6, 256>& palette) {
-    Bytes buffer;
-    loadPictureFiles(files, picture, buffer, "test");
-    const int w = (buffer[0] | buffer[1] << 8) / 8;
+                       const fs::path& dir) {
+    const test::StoredPicture stored = test::readImageFile(dir / (picture + ".PIC"));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             const uint8_t* got = &shot.rgb[3 * ((20 + 20 * r + y) * 320 + 131 + 20 * c + x)];
-            const Rgb6 want = palette[buffer[4 + y * w + x]];
-            ASSERT_TRUE(got[0] == to8bit(want.r) && got[1] == to8bit(want.g) &&
-                        got[2] == to8bit(want.b))
+            const auto want = test::shotColour(stored.at(x, y));
+            ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
                 << "square " << c << "," << r << " should show " << picture;
         }
 }
@@ -259,19 +211,15 @@ std::vector<BadInput> badInputs() {
             const auto shot = readPng((d / "start.png").string(), &error);
             ASSERT_TRUE(shot) << error;
             test::TestMachine tm{d};
-            tm.screen.setMode();
             Game g(tm.machine);
-            g.setUpPalette();
             g.loadGameData();
+            // Every shade dark and the top row empty; the other squares hold their start codes.
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c) {
                     ASSERT_EQ(g.squareShade[c][r], 0);
-                    if (r == 0) {
-                        ASSERT_EQ(g.startPosition[c][r], kDarkSquare);
-                    }
-                    g.board[c][r] = g.startPosition[c][r];
-                    expectSquareShows(*shot, c, r, g.squarePictureName(c, r), tm.files,
-                                      tm.screen.palette());
+                    const int code = r == 0 ? kDarkSquare : test::startCode(c, r);
+                    ASSERT_EQ(g.startPosition[c][r], code);
+                    expectSquareShows(*shot, c, r, test::squarePicture(code, 0), d);
                 }
         };
         t.push_back(letters);
@@ -374,17 +322,14 @@ std::vector<BadInput> badInputs() {
 
 // ---- running ----
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using test::Outcome;
 
 bool onPath(const char* tool) {
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 Outcome runGame(const fs::path& dir, const std::string& script, Reader reader) {
-    std::string cmd = "cd '" + dir.string() + "' && timeout 120 ";
+    std::string cmd = "timeout 120 ";
     if (reader == Reader::Stranger && ::geteuid() == 0)
         cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += "'" GX_GAME "' --headless";
@@ -392,10 +337,7 @@ Outcome runGame(const fs::path& dir, const std::string& script, Reader reader) {
         spit(dir / "player.script", script);
         cmd += " --script player.script";
     }
-    cmd += " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(dir / "out.txt"),
-            slurp(dir / "err.txt")};
+    return test::runIn(dir, cmd);
 }
 
 void PrintTo(const BadInput& c, std::ostream* os) {

@@ -3,26 +3,29 @@
 
 #include <string>
 
-#include "machine/font.h"
 #include "machine/screen.h"
+#include "support/expectations.h"
 
 namespace gx::test {
 
-// The characters shown in n cells from (row, col): a cell matches a printable ASCII glyph whose
-// set pixels are in `colour` and all others 0; anything else reads as '?'.
+// The characters shown in n cells from (row, col): a cell matches a glyph of the tests' own table
+// whose set pixels are in `colour` and all others 0; anything else reads as '?'.
 inline std::string readText(const Screen& s, int row, int col, int n, uint8_t colour) {
     std::string out;
     for (int i = 0; i < n; ++i) {
         char found = '?';
-        for (char32_t c = 32; c < 127 && found == '?'; ++c) {
-            const Glyph& g = glyphFor(c);
+        for (const ExpectedGlyph& g : kExpectedGlyphs) {
+            if (g.c >= 0x80) continue;  // the text read back is ASCII
             bool same = true;
             for (int dy = 0; dy < 8 && same; ++dy)
                 for (int dx = 0; dx < 8 && same; ++dx) {
-                    const uint8_t want = (g[dy] & (0x80 >> dx)) ? colour : 0;
+                    const uint8_t want = (g.rows[dy] & (0x80 >> dx)) ? colour : 0;
                     same = s.point(8 * (col - 1 + i) + dx, 8 * (row - 1) + dy) == want;
                 }
-            if (same) found = static_cast<char>(c);
+            if (same) {
+                found = static_cast<char>(g.c);
+                break;
+            }
         }
         out.push_back(found);
     }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -17,10 +15,17 @@
 #include "machine/item_reader.h"
 #include "machine/png_image.h"
 #include "picture_io.h"
+#include "support/expectations.h"
+#include "support/files.h"
+#include "support/picture_bytes.h"
+#include "support/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using gx::test::slurp;
+using gx::test::spit;
 
 struct ToolRun {
     int status = -1;
@@ -29,17 +34,10 @@ struct ToolRun {
 
 // Runs the tool in `dir` with the given arguments (each quoted for the shell).
 ToolRun runTool(const fs::path& dir, const std::vector<std::string>& args) {
-    std::string cmd = "cd '" + dir.string() + "' && '" GX_PIC_TOOL "'";
+    std::string cmd = "'" GX_PIC_TOOL "'";
     for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    ToolRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    const gx::test::Outcome o = gx::test::runIn(dir, cmd, gx::test::Output::Together);
+    return {o.status, o.out};
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -47,15 +45,6 @@ std::vector<std::string> lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class ToolTest : public ::testing::Test {
@@ -82,7 +71,7 @@ struct GameData {
     int shade[8][8]{}, start[8][8]{};
 };
 GameData readGameData(const fs::path& file) {
-    const std::string text = readFile(file);
+    const std::string text = slurp(file);
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     gx::ItemReader items(bytes, "chessdat.dat");
     GameData d;
@@ -106,7 +95,7 @@ TEST_F(ToolTest, CheckPassesOnTheBuiltDataSetAndSaysWhatItChecked) {
 
 TEST_F(ToolTest, BuiltGameDataHoldsTheStartPositionWithCrLfLines) {
     const fs::path file = fs::path(GX_DATA_DIR) / "chessdat.dat";
-    const std::string text = readFile(file);
+    const std::string text = slurp(file);
     EXPECT_EQ(
         text.rfind(
             "pawn2,pawn1,knight2,knight1,bishop2,bishop1,rook2,rook1,king2,king1,queen2,queen1\r\n",
@@ -134,13 +123,10 @@ TEST_F(ToolTest, BuiltGameDataHoldsTheStartPositionWithCrLfLines) {
     }
 }
 
-// A 20x20 board picture pair with the given pixels, and optionally other bounds.
+// A w x h picture pair with the given pixels.
 void writeBoardPicture(const fs::path& dir, const std::string& name, int w, int h,
                        const std::function<uint8_t(int, int)>& pixel) {
-    gx::pic::Picture p{w, h, {}};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p.pixels.push_back(pixel(x, y));
-    gx::pic::writePicture(dir / name, p);
+    gx::test::writePicture(dir, name, gx::test::recordOf(w, h, pixel));
 }
 
 struct Breakage {
@@ -160,23 +146,23 @@ TEST_F(ToolTest, CheckNamesTheFileOfEachProblem) {
          "queen.PIC: Datei nicht gefunden"},
         {"a shade of 2",
          [](const fs::path& d) {
-             std::string t = readFile(d / "chessdat.dat");
+             std::string t = slurp(d / "chessdat.dat");
              const size_t at = t.find("\r\n") + 2;  // the first shade, square (0,0)
              t[at] = '2';
-             writeFile(d / "chessdat.dat", t);
+             spit(d / "chessdat.dat", t);
          },
          "chessdat.dat: item 13, the shade of square (0,0), is 2"},
         {"a start code of 14",
          [](const fs::path& d) {
-             std::string t = readFile(d / "chessdat.dat");
+             std::string t = slurp(d / "chessdat.dat");
              t.replace(t.rfind("9,9\r\n"), 3, "9,14");  // square (7,7)
-             writeFile(d / "chessdat.dat", t);
+             spit(d / "chessdat.dat", t);
          },
          "chessdat.dat: item 204, the start code of square (7,7), is 14"},
         {"a data file cut short",
          [](const fs::path& d) {
-             const std::string t = readFile(d / "chessdat.dat");
-             writeFile(d / "chessdat.dat", t.substr(0, t.rfind("\r\n", t.size() - 3) + 2));
+             const std::string t = slurp(d / "chessdat.dat");
+             spit(d / "chessdat.dat", t.substr(0, t.rfind("\r\n", t.size() - 3) + 2));
          },
          "chessdat.dat: Eingabe nach Dateiende (the file ends after item 188 of 204)"},
         {"index 0 in a board picture's top row",
@@ -197,12 +183,13 @@ TEST_F(ToolTest, CheckNamesTheFileOfEachProblem) {
          },
          "wsq.PIC: a board picture must be 20x20, this one is 19x20"},
         {"a buffer too small for its record",
-         [](const fs::path& d) { writeFile(d / "king20.tpc", "0,0,10,0,10\r\n"); },
+         [](const fs::path& d) { spit(d / "king20.tpc", "0,0,10,0,10\r\n"); },
          "king20.PIC: Index außerhalb des Bereichs (its data is longer than the buffer"},
         {"a record larger than its buffer",
          [](const fs::path& d) {
-             writeFile(d / "queen11.tpc", "0,0,1,0,1\r\n");
-             writeFile(d / "queen11.PIC", std::string("\xFD\0\xA0\0\0\x04\0\xA0\0\x14\0", 11));
+             spit(d / "queen11.tpc", "0,0,1,0,1\r\n");
+             // The record's header alone: a 20x20 picture in 4 bytes of data.
+             spit(d / "queen11.PIC", gx::test::imageFile(gx::test::record(160, 20, 0)));
          },
          "queen11.PIC: the 20x20 image needs 404 bytes, but queen11.tpc gives a buffer of 4"},
     };
@@ -234,7 +221,7 @@ TEST_F(ToolTest, CheckReportsEveryProblem) {
 gx::RgbImage paletteImage(int w, int h) {
     std::vector<uint8_t> idx(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<uint8_t>((i * 37) % 256);
-    return gx::renderIndexed(idx.data(), w, h, gx::pic::gamePalette());
+    return gx::renderIndexed(idx.data(), w, h, gx::test::gamePalette());
 }
 
 TEST_F(ToolTest, FromPngThenToPngGivesTheSamePixels) {
@@ -264,7 +251,7 @@ TEST_F(ToolTest, FromPngNeverWritesTheBlackThatStopsTheSlideIn) {
     ASSERT_TRUE(gx::writePng((dir_ / "black.png").string(), black, &error)) << error;
     const ToolRun r = runTool(dir_, {"frompng", "black.png", "pic"});
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string pic = readFile(dir_ / "pic.PIC");
+    const std::string pic = slurp(dir_ / "pic.PIC");
     ASSERT_EQ(pic.size(), 7u + 4 + 3);
     for (int i = 11; i < 14; ++i) EXPECT_EQ(static_cast<uint8_t>(pic[i]), 100) << i;
 }
@@ -407,7 +394,7 @@ bool writeBlackTopPng(const fs::path& path, uint32_t format) {
     if (format & PNG_FORMAT_FLAG_COLORMAP) {
         // The game's own palette, pixels naming its entries: 0 and 16 along the top row.
         png.colormap_entries = 256;
-        for (const gx::Rgb6& c : gx::pic::gamePalette())
+        for (const gx::Rgb6& c : gx::test::gamePalette())
             for (uint8_t v : {c.r, c.g, c.b}) colormap.push_back(gx::to8bit(v));
     }
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png), 0);
@@ -443,7 +430,7 @@ TEST_F(ToolTest, FromPngKeepsTheSlideInBlackOutOfABoardPictureWhateverThePngHold
         ToolRun r = runTool(dir_, {"frompng", "in.png", (data / "bsq").string()});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.output, "");
-        const std::string pic = readFile(data / "bsq.PIC");
+        const std::string pic = slurp(data / "bsq.PIC");
         ASSERT_EQ(pic.size(), 7u + 4 + 400);
         for (size_t i = 11; i < pic.size(); ++i) {
             const auto v = static_cast<uint8_t>(pic[i]);
@@ -456,13 +443,37 @@ TEST_F(ToolTest, FromPngKeepsTheSlideInBlackOutOfABoardPictureWhateverThePngHold
 }
 
 TEST_F(ToolTest, ToPngNamesTheFileTheLoaderRefuses) {
-    writeFile(dir_ / "pic.tpc", "0,0,0,0,20\r\n");
+    spit(dir_ / "pic.tpc", "0,0,0,0,20\r\n");
     const ToolRun r = runTool(dir_, {"topng", "pic", "out.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output,
               "gambolix-pic: pic.tpc: Index außerhalb des Bereichs (the bounds give no "
               "buffer of 1 to 16384 elements)\n");
     EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+}
+
+// The preview is the game's own start screen: the README's, made by the headless runner, each
+// pixel a 2x2 block.
+TEST_F(ToolTest, PreviewIsTheStartScreenTheGameShows) {
+    const ToolRun r = runTool(GX_DATA_DIR, {"preview", (dir_ / "start.png").string(), "2"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    std::string error;
+    const auto preview = gx::readPng((dir_ / "start.png").string(), &error);
+    const auto readme = gx::readPng(GX_DOCS_DIR "/start.png", &error);
+    ASSERT_TRUE(preview && readme) << error;
+    EXPECT_EQ(preview->width, 640);
+    EXPECT_EQ(preview->height, 400);
+    EXPECT_TRUE(preview->rgb == readme->rgb) << "the preview differs from docs/start.png";
+}
+
+TEST_F(ToolTest, PreviewReportsTheFaultTheGameFinds) {
+    const fs::path data = copyOfData();
+    fs::remove(data / "knight10.PIC");
+    const ToolRun r = runTool(data, {"preview", (dir_ / "start.png").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "gambolix-pic: knight10.PIC: Datei nicht gefunden (the file is missing)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "start.png"));
 }
 
 TEST_F(ToolTest, UsageErrorsExitWithTwoAndOneLine) {

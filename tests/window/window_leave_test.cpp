@@ -38,6 +38,10 @@ std::string leaveName(Leave l) {
     return l == Leave::Close ? "WindowClosed" : l == Leave::Term ? "Sigterm" : "Sigint";
 }
 
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << waitName(c.wait) << ", " << leaveName(c.leave);
+}
+
 class LeaveFrom : public ::testing::TestWithParam<LeaveCase> {};
 
 TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {

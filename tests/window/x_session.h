@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "machine/png_image.h"
+#include "support/files.h"
+#include "support/run.h"
 
 namespace gx::window_test {
 
@@ -30,10 +32,7 @@ inline void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::slurp;
 
 // Runs a shell command; its exit status, or -1.
 inline int shell(const std::string& command) {
@@ -362,15 +361,15 @@ inline std::string scriptFor(const std::vector<Step>& steps) {
     return out.str();
 }
 
-// Runs the headless program on `script` in `dir`; the status, and the shot it wrote.
+// Runs the headless program on `script` in `dir`; the shot it wrote.
 inline std::optional<RgbImage> headlessShot(const fs::path& dir, const std::string& script,
                                             const std::string& name) {
     const fs::path file = dir / (name + ".script");
     std::ofstream(file) << script;
-    const int status = shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
-                             file.string() + "' --shot '" + (dir / (name + ".png")).string() +
-                             "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'");
-    EXPECT_EQ(status, 0) << slurp(dir / (name + ".err"));
+    const test::Outcome run =
+        test::runIn(dir, "'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
+                             file.string() + "' --shot '" + (dir / (name + ".png")).string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
     std::string error;
     auto shot = readPng((dir / (name + ".png")).string(), &error);
     EXPECT_TRUE(shot) << error;

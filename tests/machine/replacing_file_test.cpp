@@ -7,17 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/test_machine.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace gx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 size_t entries(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
@@ -32,10 +28,10 @@ TEST(ReplacingFile, TheOldFileStaysUntilTheNewOneIsCommitted) {
         ASSERT_NE(out.file(), nullptr) << out.error();
         std::fputs("new", out.file());
         std::fflush(out.file());
-        EXPECT_EQ(contents(target), "old") << "a reader meanwhile still finds the old file";
+        EXPECT_EQ(test::slurp(target), "old") << "a reader meanwhile still finds the old file";
         ASSERT_TRUE(out.commit()) << out.error();
     }
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(test::slurp(target), "new");
     EXPECT_EQ(entries(dir.path()), 1u) << "no temporary file left";
 }
 
@@ -46,7 +42,7 @@ TEST(ReplacingFile, AnAbandonedWriteLeavesTheOldFileAlone) {
         ReplacingFile out((dir.path() / "picture.PIC").string());
         std::fputs("half", out.file());
     }
-    EXPECT_EQ(contents(dir.path() / "picture.PIC"), "old");
+    EXPECT_EQ(test::slurp(dir.path() / "picture.PIC"), "old");
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 

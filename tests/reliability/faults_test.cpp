@@ -1,0 +1,229 @@
+// Faults around the program rather than in its data: a full or read-only file system, signals,
+// closed standard descriptors, a closed pipe. Each case runs the real gambolix headless and
+// checks its status, the one line it says, and that no file was lost or left half-written.
+//
+// The small and read-only file systems are tmpfs mounts inside a mount namespace of their own
+// (unshare -m as root, unshare -rm otherwise), so nothing outside the test sees them; where
+// neither can be had the cases that need one are skipped with the reason.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace gx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGame = GX_GAME;
+const std::string kData = GX_DATA_DIR;
+
+uint32_t le32(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// A WAV file whose header tells the truth about what it holds: whole samples, the sizes in
+// the header those of the file. An empty string when it is; what is wrong otherwise.
+std::string wavProblem(const fs::path& p) {
+    if (!fs::exists(p)) return "no file";
+    const std::string b = test::slurp(p);
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return "no WAV header (" + std::to_string(b.size()) + " bytes)";
+    if (le32(b, 4) != b.size() - 8) return "RIFF size " + std::to_string(le32(b, 4));
+    if (le32(b, 40) != b.size() - 44) return "data size " + std::to_string(le32(b, 40));
+    if ((b.size() - 44) % 2 != 0) return "half a sample";
+    return "";
+}
+
+// How a case gets a small file system at `mnt`, or why it cannot.
+std::string namespacePrefix(std::string* why) {
+    static const std::string prefix = [] {
+        for (const std::string p : {"unshare -m", "unshare -rm"})
+            if (std::system(
+                    (p + " sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>/dev/null").c_str()) ==
+                0)
+                return p;
+        return std::string();
+    }();
+    if (prefix.empty() && why) *why = "no mount namespace with a tmpfs can be had here";
+    return prefix;
+}
+
+struct Fault {
+    const char* name;
+    bool needsMount;
+    // Shell lines run in the test's folder before the game (with MNT, a tmpfs, when mounted).
+    std::string setUp;
+    // The game's options and redirections; $G is the game, $D the data folder.
+    std::string run;
+    int status;
+    std::string says;  // a line standard error must hold ("" for none at all)
+    // Checked afterwards in the test's folder (with MNT's files copied to mnt-after/).
+    std::function<void(const fs::path&)> check;
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+// A script that plays a while: a click, then long enough for signals and a full disk.
+const std::string kLongScript = "move 442 150\nclick left\nwait 100000000\n";
+
+const Fault kFaults[] = {
+    {.name = "ShotOnAFullDiskKeepsTheOldPicture",
+     .needsMount = true,
+     .setUp = "echo old > $MNT/end.png; dd if=/dev/zero of=$MNT/fill bs=4k 2>/dev/null || true",
+     .run = "$G --data $D --headless --shot $MNT/end.png",
+     .status = 1,
+     .says = "gambolix: cannot write $MNT/end.png: No space left on device",
+     .check =
+         [](const fs::path& d) {
+             EXPECT_EQ(test::slurp(d / "mnt-after/end.png"), "old\n");
+             EXPECT_EQ(std::distance(fs::directory_iterator(d / "mnt-after"), {}), 2)
+                 << "no temporary file left";
+         }},
+    {.name = "ShotIntoAReadOnlyFolder",
+     .needsMount = true,
+     .setUp = "mount -o remount,ro $MNT",
+     .run = "$G --data $D --headless --shot $MNT/end.png",
+     .status = 1,
+     .says = "gambolix: cannot write $MNT/end.png: Read-only file system",
+     .check = {}},
+    {.name = "SoundOnAFullDiskSaysSoOnceAndKeepsAValidFile",
+     .needsMount = true,
+     .setUp = "printf 'move 442 150\\nclick left\\nwait 3000\\n' > s.script",
+     .run = "$G --data $D --headless --script s.script --audio $MNT/x.wav",
+     .status = 1,
+     .says = "gambolix: cannot write the sound file $MNT/x.wav: No space left on device",
+     .check = [](const fs::path& d) { EXPECT_EQ(wavProblem(d / "mnt-after/x.wav"), ""); }},
+    {.name = "SoundIntoAReadOnlyFolderIsRefusedAtStart",
+     .needsMount = true,
+     .setUp = "mount -o remount,ro $MNT",
+     .run = "$G --data $D --headless --audio $MNT/x.wav",
+     .status = 2,
+     .says = "gambolix: cannot write the sound file $MNT/x.wav: Read-only file system",
+     .check = {}},
+    {.name = "AClosedStandardErrorTakesNoFile",
+     .needsMount = false,
+     .setUp = "printf 'move 282 170\\nclick left\\nmove 282 130\\nclick right\\nwait 100\\n' > "
+              "s.script",
+     .run = "$G --data $D --headless --script s.script --audio x.wav 2>&-",
+     .status = 0,
+     .says = "",
+     .check = [](const fs::path& d) { EXPECT_EQ(wavProblem(d / "x.wav"), ""); }},
+    {.name = "AClosedStandardOutputStillGetsTheReport",
+     .needsMount = false,
+     .setUp = "",
+     .run = "$G --headless >&-",
+     .status = 1,
+     .says = "gambolix: Datei nicht gefunden: chessdat.dat (in loadGameData)",
+     .check = {}},
+    {.name = "AClosedPipeStillGetsTheReport",
+     .needsMount = false,
+     .setUp = "",
+     .run = "$G --headless | (exec 0<&-; sleep 0.3); exit ${PIPESTATUS[0]}",
+     .status = 1,
+     .says = "gambolix: Datei nicht gefunden: chessdat.dat (in loadGameData)",
+     .check = {}},
+    {.name = "AScriptShotThatFailsFailsTheRun",
+     .needsMount = false,
+     .setUp = "printf 'shot /nonexistent/x.png\\n' > s.script",
+     .run = "$G --data $D --headless --script s.script",
+     .status = 1,
+     .says = "gambolix: cannot write /nonexistent/x.png: No such file or directory",
+     .check = {}},
+};
+
+class Faults : public ::testing::TestWithParam<Fault> {};
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+TEST_P(Faults, EndAsTheyShould) {
+    const Fault& f = GetParam();
+    std::string why;
+    const std::string prefix = f.needsMount ? namespacePrefix(&why) : "";
+    if (f.needsMount && prefix.empty()) GTEST_SKIP() << why;
+    test::TempDir dir;
+    const std::string mnt = (dir.path() / "mnt").string();
+    fs::create_directory(mnt);
+    auto expand = [&](std::string s) {
+        s = replaced(s, "$MNT", mnt);
+        s = replaced(s, "$G", "'" + kGame + "'");
+        return replaced(s, "$D", "'" + kData + "'");
+    };
+    std::string body = "set -e\n";
+    if (f.needsMount) body += "mount -t tmpfs -o size=64k tmpfs " + mnt + "\n";
+    body += expand(f.setUp) + "\nset +e\n" + expand(f.run) + "\nstatus=$?\n";
+    if (f.needsMount) body += "mkdir mnt-after && cp -a " + mnt + "/. mnt-after/\n";
+    body += "exit $status\n";
+    test::spit(dir.path() / "case.sh", body);
+    const std::string command = f.needsMount ? prefix + " bash case.sh" : "bash case.sh";
+    const test::Outcome got = test::runIn(dir.path(), command);
+    EXPECT_EQ(got.status, f.status) << got.err;
+    if (f.says.empty())
+        EXPECT_EQ(got.err, "");
+    else
+        EXPECT_EQ(got.err, expand(f.says) + "\n");
+    if (f.check) f.check(dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, Faults, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every signal that asks a headless run to end ends it as the end of its script would: status
+// 0, the last frame written and the sound file complete.
+TEST(Signals, EndAHeadlessRunWithItsFilesComplete) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        test::TempDir dir;
+        test::spit(dir.path() / "s.script", kLongScript);
+        const std::string command = "'" + kGame + "' --data '" + kData +
+                                    "' --headless --script s.script --shot end.png --audio "
+                                    "x.wav & pid=$!; sleep 0.5; kill -" +
+                                    std::to_string(sig) + " $pid; wait $pid";
+        const test::Outcome got = test::runIn(dir.path(), command);
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "end.png"));
+        EXPECT_EQ(wavProblem(dir.path() / "x.wav"), "");
+    }
+}
+
+// A run killed outright leaves a sound file that plays: its header is kept true as it goes.
+TEST(Signals, AKilledRunLeavesAPlayableSoundFile) {
+    test::TempDir dir;
+    test::spit(dir.path() / "s.script", kLongScript);
+    const std::string command = "'" + kGame + "' --data '" + kData +
+                                "' --headless --script s.script --audio x.wav & pid=$!; "
+                                "sleep 1.5; kill -KILL $pid; wait $pid";
+    const test::Outcome got = test::runIn(dir.path(), command);
+    EXPECT_EQ(got.status, 128 + SIGKILL);
+    const std::string wav = test::slurp(dir.path() / "x.wav");
+    ASSERT_GE(wav.size(), 44u);
+    // The header was last written within a second of the end: it names at least the samples
+    // of all but that last second, and no more than the file holds.
+    const uint32_t named = le32(wav, 40);
+    EXPECT_LE(named, wav.size() - 44);
+    EXPECT_GT(named, 0u);
+}
+
+}  // namespace
+}  // namespace gx

@@ -121,8 +121,16 @@ class XServer {
     }
 
     ~XServer() {
+        if (pid_ < 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Ends the server at once, as a crash or a lost connection would.
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
     const std::string& display() const { return display_; }

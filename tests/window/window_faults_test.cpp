@@ -1,0 +1,109 @@
+// Faults around the window: the process stopped while a player clicks on, killed outright, its X
+// server gone. What the player did is neither lost nor garbled: a click queued during a stall is
+// taken as two clicks, and a recording replays headless to the board the window showed.
+#include <signal.h>
+
+#include "window/x_session.h"
+
+namespace gx::window_test {
+namespace {
+
+constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
+
+// The board the recording leads to, played headless.
+std::optional<RgbImage> replayed(const fs::path& dir, const fs::path& record) {
+    const fs::path out = dir / "replayed.png";
+    const test::Outcome run =
+        test::runIn(dir, "'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
+                             record.string() + "' --shot '" + out.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err << slurp(record);
+    std::string error;
+    auto shot = readPng(out.string(), &error);
+    EXPECT_TRUE(shot) << error;
+    return shot;
+}
+
+// Ten moves of both sides, legal ones and a capture.
+std::vector<Step> tenMoves() {
+    const int moves[10][4] = {{4, 6, 4, 4}, {4, 1, 4, 3}, {6, 7, 5, 5}, {1, 0, 2, 2}, {5, 7, 2, 4},
+                              {6, 0, 5, 2}, {3, 6, 3, 4}, {4, 3, 3, 4}, {5, 5, 3, 4}, {5, 1, 5, 2}};
+    std::vector<Step> steps;
+    for (const auto& m : moves) {
+        steps.push_back(pointAtSquare(m[0], m[1]));
+        steps.push_back(leftClick());
+        steps.push_back(pointAtSquare(m[2], m[3]));
+        steps.push_back(rightClick());
+    }
+    return steps;
+}
+
+TEST(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, true);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    const std::vector<Step> steps = {pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4),
+                                     rightClick()};
+    // The player goes on while the program stands still: the X server queues it all.
+    game.signal(SIGSTOP);
+    play(game, steps);
+    game.signal(SIGCONT);
+    pause(800);
+    game.pointTo(306, 186);  // the arrow off the board
+    pause(200);
+    const RgbImage seen = game.capture();
+    const std::optional<RgbImage> expected = headlessShot(scratch.dir, scriptFor(steps), "moved");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(differences(seen, *expected, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
+        << "the drop is on the board";
+    game.key("Escape");
+    EXPECT_TRUE(game.waitForEnd().ended);
+}
+
+TEST(WindowFaults, ARecordingKilledAfterTenMovesReplaysToTheBoardShown) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    const fs::path record = scratch.dir / "game.script";
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
+                    2, true);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    play(game, tenMoves());
+    game.pointTo(306, 186);
+    pause(300);
+    const RgbImage seen = game.capture();
+    game.signal(SIGKILL);
+    EXPECT_TRUE(game.waitForEnd().ended);
+    const std::optional<RgbImage> board = replayed(scratch.dir, record);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
+        << slurp(record);
+}
+
+TEST(WindowFaults, ARecordingOutlivesItsXServer) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    const fs::path record = scratch.dir / "game.script";
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
+                    2, true);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    const std::vector<Step> steps = {pointAtSquare(4, 6), leftClick(),         pointAtSquare(4, 4),
+                                     rightClick(),        pointAtSquare(6, 0), leftClick(),
+                                     pointAtSquare(5, 2), rightClick(),        pointAt(306, 186)};
+    play(game, steps);
+    pause(300);
+    const RgbImage seen = game.capture();
+    x->kill();
+    const Ending end = game.waitForEnd();
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 1) << "the window was lost: the program failed";
+    const std::optional<RgbImage> board = replayed(scratch.dir, record);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
+        << slurp(record);
+}
+
+}  // namespace
+}  // namespace gx::window_test

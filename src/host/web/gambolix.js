@@ -147,7 +147,7 @@ const Gx = (() => {
   let arrow = null;
   let arrowAt = null;
   const test = {
-    polls: 0, idleWaits: 0, frames: 0, boardInPlaceMs: null, state: 'loading', status: null,
+    polls: 0, calm: 0, frames: 0, boardInPlaceMs: null, state: 'loading', status: null,
     line: '', runs: 0,
   };
 
@@ -174,7 +174,9 @@ const Gx = (() => {
   let running = false;
 
   function takeEvent() {
-    return events.shift();
+    const e = events.shift();
+    if (e) test.calm = 0;
+    return e;
   }
 
   function wait(timeoutMs, motionMs, endOnInput, resolve) {
@@ -183,7 +185,10 @@ const Gx = (() => {
       resolve();
       return;
     }
-    if (events.length === 0) ++test.idleWaits;
+    // The test hooks' measure of a program at rest: poll waits in a row with nothing queued,
+    // since the last event taken or animation frame.
+    if (!endOnInput) test.calm = 0;
+    else if (events.length === 0) ++test.calm;
     const w = { resolve, endOnInput, motionAt: now + motionMs, motionTimer: null };
     waiter = w;
     w.timer = setTimeout(wake, timeoutMs);
@@ -202,7 +207,11 @@ const Gx = (() => {
   async function setUpAudio() {
     if (!window.AudioContext || !window.AudioWorkletNode) return;
     try {
-      audio.context = new AudioContext({ latencyHint: 'interactive' });
+      // ?audio-rate=N asks for another sample rate (the tests compare with the headless
+      // runner's 44.1 kHz files).
+      const options = { latencyHint: 'interactive' };
+      if (params.has('audio-rate')) options.sampleRate = Number(params.get('audio-rate'));
+      audio.context = new AudioContext(options);
       const [, wasm] = await Promise.all([
         audio.context.audioWorklet.addModule('fm_worklet.js'),
         fetch('fm.wasm').then((r) => r.arrayBuffer()),

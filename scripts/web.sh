@@ -70,9 +70,12 @@ build() {
     fi
     local opl
     opl=$(opl_source)
-    emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >/dev/null
-    cmake --build "$work/cmake" -j"$(nproc)"
+    if ! emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >"$work/configure.log" 2>&1; then
+        cat "$work/configure.log" >&2
+        exit 1
+    fi
+    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}"
     echo "gambolix: the page is in $site ($(du -cb "$site"/* | tail -1 | cut -f1) bytes)"
 }
 

@@ -83,8 +83,8 @@ function headlessShot(script, name, set = data, extra = []) {
 
 // The sweep from its first sounding sample on: its 0.4 s, and how far it rose (zero crossings
 // in the last five notes against the first five; a note lasts 473 port accesses of 38 us).
-function sweep(samples, rate) {
-  const onset = samples.findIndex((v) => Math.abs(v) > 1e-3);
+function sweep(samples, rate, from = 0) {
+  let onset = samples.findIndex((v, i) => i >= from && Math.abs(v) > 1e-3);
   const part = samples.subarray(onset, onset + Math.round(0.4 * rate));
   const note = Math.round(473 * 38e-6 * rate);
   const crossings = (from, to) => {
@@ -164,6 +164,24 @@ function correlation(a, b) {
         assert(want.rise > 3, `the headless sweep does not rise (${want.rise})`);
         const r = correlation(got.part, want.part);
         assert(r > 0.95, `the page's sweep is not the headless runner's: correlation ${r.toFixed(3)}`);
+
+        // Once the chip has slept (the page suspends its audio context), the next refusal
+        // wakes it and sounds the same sweep as a second refusal does headless.
+        await fresh.waitForFunction(() => gambolix.audioState() === 'suspended');
+        await lib.playScript(fresh, refusalScript);
+        await fresh.waitForTimeout(1000);
+        const again = await fresh.evaluate(() => gambolix.sound());
+        assert(again.writes - after.writes === 242,
+               `the woken chip took ${again.writes - after.writes} writes`);
+        const twice = headlessShot(`${refusalScript}wait 300\n${refusalScript}`, 'none', data,
+                                   ['--audio', 'ref.wav']);
+        const wav2 = lib.readWav(path.join(twice.dir, 'ref.wav'));
+        const want2 = sweep(wav2.samples, wav2.rate, sweep(wav2.samples, wav2.rate).onset + wav2.rate);
+        const samples2 = Float32Array.from(Object.values(again.samples));
+        const got2 = sweep(samples2, again.sampleRate, samples2.length - 1.5 * again.sampleRate);
+        assert(got2.onset >= 0, 'the woken chip played nothing');
+        const r2 = correlation(got2.part, want2.part);
+        assert(r2 > 0.95, `the second sweep is not the headless runner's: correlation ${r2.toFixed(3)}`);
         assert(fresh.errors.length === 0, fresh.errors.join('\n'));
       } finally {
         await fresh.close();

@@ -29,7 +29,7 @@ function serve(root) {
     }
     const body = fs.readFileSync(file);
     served.bytes += body.length;
-    served.files[name] = body.length;
+    served.files[path.relative(root, file)] = body.length;
     res.writeHead(200, {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',

@@ -5,7 +5,7 @@
 //
 // While the chip has been exactly silent for a second with nothing queued, rendering sleeps: the
 // quanta pass as silence and `baseFrame` moves with them, so that the next write still lands at
-// its time.
+// its time. The page is told, and suspends the whole audio context until the next write.
 'use strict';
 
 const kHistorySeconds = 2;
@@ -40,14 +40,18 @@ class FmProcessor extends AudioWorkletProcessor {
       this.asleep = false;
       this.silentFrames = 0;
     }
-    if (m.history) {
-      const h = new Float32Array(this.history.length);
-      h.set(this.history.subarray(this.historyAt));
-      h.set(this.history.subarray(0, this.historyAt), this.history.length - this.historyAt);
-      this.port.postMessage({
-        samples: h, sampleRate, writes: this.fm.gx_fm_writes(), asleep: this.asleep,
-      }, [h.buffer]);
-    }
+    if (m.history) this.report('history');
+  }
+
+  // The last seconds of output and the writes taken, for the page: asked for, or told when
+  // the chip falls asleep (the page then suspends the audio context).
+  report(kind) {
+    const h = new Float32Array(this.history.length);
+    h.set(this.history.subarray(this.historyAt));
+    h.set(this.history.subarray(0, this.historyAt), this.history.length - this.historyAt);
+    this.port.postMessage({
+      kind, samples: h, sampleRate, writes: this.fm.gx_fm_writes(), asleep: this.asleep,
+    }, [h.buffer]);
   }
 
   keep(block) {
@@ -74,7 +78,10 @@ class FmProcessor extends AudioWorkletProcessor {
     this.keep(out);
     if (out.some((v) => v !== 0)) this.silentFrames = 0;
     else this.silentFrames += out.length;
-    if (this.silentFrames >= sampleRate && this.fm.gx_fm_queued() === 0) this.asleep = true;
+    if (this.silentFrames >= sampleRate && this.fm.gx_fm_queued() === 0) {
+      this.asleep = true;
+      this.report('asleep');
+    }
     return true;
   }
 }

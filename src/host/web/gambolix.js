@@ -202,7 +202,14 @@ const Gx = (() => {
   }
 
   // ---- sound: the FM chip runs in an audio worklet, started by the first click or key ----
-  const audio = { context: null, node: null, ready: false, resetPending: true, replies: [] };
+  // The host's stream time is the context's plus `shiftNs`. While the chip sleeps the context is
+  // suspended, and the stream time runs on with the clock; when the next writes come the context
+  // resumes, `shiftNs` takes up the time it stood still, and the writes are sent.
+  const audio = {
+    context: null, node: null, ready: false, started: false, resetPending: true, replies: [],
+    shiftNs: 0, sleeping: false, frozenNs: 0, frozenAt: 0, waiting: [], lastReport: null,
+    sentAt: -Infinity,
+  };
 
   async function setUpAudio() {
     if (!window.AudioContext || !window.AudioWorkletNode) return;
@@ -220,8 +227,9 @@ const Gx = (() => {
         numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm },
       });
       audio.node.port.onmessage = (e) => {
-        const reply = audio.replies.shift();
-        if (reply) reply(e.data);
+        audio.lastReport = e.data;
+        if (e.data.kind === 'asleep') sleep();
+        else if (audio.replies.length > 0) audio.replies.shift()(e.data);
       };
       audio.node.connect(audio.context.destination);
       audio.ready = true;
@@ -231,29 +239,65 @@ const Gx = (() => {
     }
   }
 
+  // The browser lets sound start only after a click or a key.
   function startAudio() {
-    if (audio.context && audio.context.state === 'suspended') audio.context.resume();
+    if (!audio.context || audio.started) return;
+    audio.context.resume().then(() => { audio.started = true; });
+  }
+
+  function contextNs() {
+    return audio.context.currentTime * 1e9;
+  }
+
+  function sleep() {
+    // Writes sent just now may not have reached the worklet when it said it was asleep.
+    if (audio.sleeping || audio.waiting.length > 0 || performance.now() - audio.sentAt < 500) return;
+    audio.frozenNs = contextNs() + audio.shiftNs;
+    audio.frozenAt = performance.now();
+    audio.sleeping = true;
+    audio.context.suspend();
   }
 
   function audioNs() {
-    if (!audio.ready || audio.context.state !== 'running') return -1;
+    if (audio.sleeping) return audio.frozenNs + (performance.now() - audio.frozenAt) * 1e6;
+    if (!audio.ready || !audio.started || audio.context.state !== 'running') return -1;
     if (audio.resetPending) {
       audio.node.port.postMessage({ reset: true });
       audio.resetPending = false;
     }
-    return audio.context.currentTime * 1e9;
+    return contextNs() + audio.shiftNs;
+  }
+
+  function post(writes) {
+    for (let i = 0; i < writes.length; i += 3) writes[i] = Math.max(0, writes[i] - audio.shiftNs);
+    audio.node.port.postMessage({ writes }, [writes.buffer]);
+    audio.sentAt = performance.now();
   }
 
   function fmSend(writes) {
-    if (audio.node) audio.node.port.postMessage({ writes }, [writes.buffer]);
+    if (!audio.node) return;
+    if (!audio.sleeping) {
+      post(writes);
+      return;
+    }
+    audio.waiting.push(writes);
+    if (audio.waiting.length > 1) return;
+    audio.context.resume().then(() => {
+      audio.shiftNs = audioNs() - contextNs();
+      audio.sleeping = false;
+      for (const w of audio.waiting) post(w);
+      audio.waiting = [];
+    });
   }
 
   function fmReset() {
     audio.resetPending = true;
   }
 
+  // The worklet's report; while it sleeps, the one it sent as it fell asleep.
   function askWorklet(message) {
     if (!audio.node) return Promise.resolve(null);
+    if (audio.sleeping) return Promise.resolve(audio.lastReport);
     return new Promise((resolve) => {
       audio.replies.push(resolve);
       audio.node.port.postMessage(message);

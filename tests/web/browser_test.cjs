@@ -238,7 +238,8 @@ function correlation(a, b) {
       const t = await page.evaluate(() => gambolix.test);
       assert(ref.stderr.includes(t.line) && t.line.startsWith('gambolix: '),
              `the page says "${t.line}", the desktop "${ref.stderr.trim()}"`);
-      assert((await page.textContent('#ended')).includes(t.line), 'the report line is not shown');
+      assert((await page.textContent('footer')).includes(t.line), 'the report line is not shown');
+      assert(await page.isVisible('#again-after-report'), 'nothing offers to start again');
       sameFrame(await lib.frame(page), ref.png, 'the report');
     });
 

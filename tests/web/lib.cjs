@@ -43,12 +43,13 @@ function serve(root) {
   });
 }
 
-// Chromium as root needs --no-sandbox; as anyone else its sandbox stays on.
+// Chromium run by root (the effective user) needs --no-sandbox; for anyone else its sandbox
+// stays on.
 async function launch() {
   const { chromium } = require('playwright-core');
   // The mark finds the browser's processes again, for the CPU figures.
   const args = ['--mute-audio', `--gx-run=${process.pid}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: process.env.GX_CHROMIUM || '/usr/bin/chromium', args });
 }
 

@@ -16,6 +16,7 @@ const Gx = (() => {
   const endedBox = document.getElementById('ended');
   const endedText = document.getElementById('ended-text');
   const againButton = document.getElementById('again');
+  const againAfterReport = document.getElementById('again-after-report');
   const frameContext = frameCanvas.getContext('2d', { alpha: false });
   const pointerContext = pointerCanvas.getContext('2d');
   const frameImage = frameContext.createImageData(kWidth, kHeight);
@@ -408,7 +409,7 @@ const Gx = (() => {
   function finish(how, line) {
     running = false;
     events.length = 0;
-    const kLeft = 0, kFailed = 1, kReplaced = 3;
+    const kLeft = 0, kReplaced = 3;
     if (how === kReplaced) {
       const dir = pendingDir;
       pendingDir = null;
@@ -418,10 +419,16 @@ const Gx = (() => {
     test.state = how === kLeft ? 'ended' : 'failed';
     test.status = how === kLeft ? 0 : 1;
     test.line = line;
-    endedText.textContent = how === kLeft ? 'The game has ended.' : line;
-    endedBox.classList.toggle('report', how === kFailed);
-    endedBox.hidden = false;
-    againButton.focus();
+    // After Esc a box over the picture; a report stays on the picture, its line below it.
+    if (how === kLeft) {
+      endedText.textContent = 'The game has ended.';
+      endedBox.hidden = false;
+      againButton.focus();
+    } else {
+      statusText.textContent = line;
+      againAfterReport.hidden = false;
+      againAfterReport.focus();
+    }
     return new Promise((resolve) => {
       finishing = (dir) => {
         finishing = null;
@@ -430,11 +437,16 @@ const Gx = (() => {
       };
     });
   }
-  againButton.addEventListener('click', () => { if (finishing) finishing(null); });
+  for (const button of [againButton, againAfterReport])
+    button.addEventListener('click', () => {
+      if (!againAfterReport.hidden) statusText.textContent = '';
+      if (finishing) finishing(null);
+    });
 
   // A run begins: the page takes input again.
   function begin(dir) {
     endedBox.hidden = true;
+    againAfterReport.hidden = true;
     running = true;
     test.state = 'running';
     test.status = null;

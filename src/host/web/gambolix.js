@@ -262,14 +262,19 @@ const Gx = (() => {
   function audioNs() {
     if (audio.sleeping) return audio.frozenNs + (performance.now() - audio.frozenAt) * 1e6;
     if (!audio.ready || !audio.started || audio.context.state !== 'running') return -1;
-    if (audio.resetPending) {
-      audio.node.port.postMessage({ reset: true });
-      audio.resetPending = false;
-    }
+    sendReset();
     return contextNs() + audio.shiftNs;
   }
 
+  // A new run's chip starts as at power-on, before any of its writes.
+  function sendReset() {
+    if (!audio.resetPending || !audio.node) return;
+    audio.node.port.postMessage({ reset: true });
+    audio.resetPending = false;
+  }
+
   function post(writes) {
+    sendReset();
     for (let i = 0; i < writes.length; i += 3) writes[i] = Math.max(0, writes[i] - audio.shiftNs);
     audio.node.port.postMessage({ writes }, [writes.buffer]);
     audio.sentAt = performance.now();

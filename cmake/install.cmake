@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS gambolix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program, which gambolix starts for a run in a window.
+install(TARGETS gambolix-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/gambolix)
 
 set(GX_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/gambolix)
 # The data set alone: a screenshot or a picture of one's own left in the data folder stays behind.

@@ -16,6 +16,11 @@ gx_ensure_packages() {
 GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev)
 # What cpack needs for the Debian package: dpkg-shlibdeps (dpkg-dev) and file.
 GX_PACKAGE_PACKAGES=(dpkg-dev file)
+# The browser build (scripts/web.sh): Emscripten, and dpkg-source for adplug's source package.
+GX_WEB_PACKAGES=(emscripten dpkg-dev python3)
+# The browser tests drive Debian's Chromium (with playwright-core from npm, which downloads no
+# browser of its own).
+GX_WEB_TEST_PACKAGES=(chromium)
 GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
                   xvfb xdotool x11-utils imagemagick sox xauth man-db
                   desktop-file-utils hyperfine time "${GX_PACKAGE_PACKAGES[@]}" lintian)

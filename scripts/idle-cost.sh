@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The window's cost while the players think: CPU time of the game over SECONDS (default 20) under
-# a private Xvfb, first idle, then with the pointer moving over the board without pause.
+# a private Xvfb, first idle, then with the pointer moving over the board without pause; with
+# sound on (SDL's dummy audio driver where there is no card, as a user without one gets) and
+# then muted.
 #   scripts/idle-cost.sh [BUILD_DIR] [SECONDS]      (default build/release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,8 +12,6 @@ source "$here/window-lib.sh"
 trap 'gx_stop_game; gx_stop_xvfb' EXIT
 
 gx_start_xvfb
-gx_start_game --mute --scale 3
-sleep 3  # start-up and slide-in done
 
 percent() {  # cpu ns, wall ns
     awk -v c="$1" -v w="$2" 'BEGIN { printf "%.2f", 100 * c / w }'
@@ -28,22 +28,30 @@ measure() {  # label, then the command that runs during the interval (or "sleep"
     echo "$label: $(percent $((c1 - c0)) $((w1 - w0)))% of one core over $(((w1 - w0) / 1000000)) ms"
 }
 
-# The pointer goes round the board's edge: 250 reports a second, as from a common mouse, each a
-# few pixels from the last. The moves are one xdotool script, so no process starts meanwhile.
-moves=$(mktemp)
-geometry=$(xdotool getwindowgeometry --shell "$GX_WINDOW")
-eval "$geometry"
-awk -v n=$((seconds * 250)) -v w="$GX_WINDOW" -v s=3 'BEGIN {
-    for (i = 0; i < n; i++) {
-        t = (i % 400) / 400.0;  # one lap in 1.6 s
-        if (t < 0.25)      { x = 131 + 640 * t;         y = 20 }
-        else if (t < 0.5)  { x = 291; y = 20 + 640 * (t - 0.25) }
-        else if (t < 0.75) { x = 291 - 640 * (t - 0.5);  y = 180 }
-        else               { x = 131; y = 180 - 640 * (t - 0.75) }
-        printf "mousemove --window %s %d %d sleep 0.004\n", w, x * s, y * s * 1.2
-    }
-}' >"$moves"
-
-measure "idle" sleep "$seconds"
-measure "pointer moving" xdotool "$moves"
-rm -f "$moves"
+for sound in on off; do
+    if [ "$sound" = on ]; then
+        SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} gx_start_game --scale 3
+    else
+        gx_start_game --mute --scale 3
+    fi
+    sleep 3  # start-up and slide-in done
+    # The pointer goes round the board's edge: 250 reports a second, as from a common mouse, each a
+    # few pixels from the last. The moves are one xdotool script, so no process starts meanwhile.
+    moves=$(mktemp)
+    geometry=$(xdotool getwindowgeometry --shell "$GX_WINDOW")
+    eval "$geometry"
+    awk -v n=$((seconds * 250)) -v w="$GX_WINDOW" -v s=3 'BEGIN {
+        for (i = 0; i < n; i++) {
+            t = (i % 400) / 400.0;  # one lap in 1.6 s
+            if (t < 0.25)      { x = 131 + 640 * t;         y = 20 }
+            else if (t < 0.5)  { x = 291; y = 20 + 640 * (t - 0.25) }
+            else if (t < 0.75) { x = 291 - 640 * (t - 0.5);  y = 180 }
+            else               { x = 131; y = 180 - 640 * (t - 0.75) }
+            printf "mousemove --window %s %d %d sleep 0.004\n", w, x * s, y * s * 1.2
+        }
+    }' >"$moves"
+    measure "sound $sound, idle" sleep "$seconds"
+    measure "sound $sound, pointer moving" xdotool "$moves"
+    rm -f "$moves"
+    gx_stop_game
+done

@@ -51,11 +51,13 @@ void onSignal(int) {
     HeadlessHost::requestQuit();
 }
 
+#ifdef GX_WITH_WINDOW
 // A closed terminal (SIGHUP) or SIGQUIT ends the window as SIGTERM does: SDL turns SIGTERM into
 // a request to quit, which ends the program cleanly, recording and all.
 void onHangUp(int) {
     std::raise(SIGTERM);
 }
+#endif
 
 // Descriptors 0, 1 and 2 that were closed when the program started are opened on /dev/null, so
 // that no file, socket or connection the program opens later takes their place and receives
@@ -81,7 +83,9 @@ int runProgram(const Options& o, Files files) {
 
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WavRecorder> recorder;
+#ifdef GX_WITH_WINDOW
     std::unique_ptr<WindowHost> window;
+#endif
     std::unique_ptr<RecordFile> recordFile;
     std::unique_ptr<SessionRecorder> sessionRecorder;
     Pacer* pacer = nullptr;
@@ -113,6 +117,7 @@ int runProgram(const Options& o, Files files) {
         std::signal(SIGHUP, onSignal);
         std::signal(SIGQUIT, onSignal);
     } else {
+#ifdef GX_WITH_WINDOW
         WindowSettings settings = o.window;
         if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
         try {
@@ -131,10 +136,19 @@ int runProgram(const Options& o, Files files) {
             if (recordFile->failed()) return 2;
             window->setRecorder(sessionRecorder.get());
         }
+#else
+        return 1;  // main hands a window's run to the window program
+#endif
     }
     pc.attach(*pacer);
     Game game(pc.machine());
 
+    // A report on the screen stays until a key or the window's close (headless: it is written).
+    auto waitForReport = [&] {
+#ifdef GX_WITH_WINDOW
+        if (window) window->waitForKeyOrClose();
+#endif
+    };
     // The recording is complete once the program has ended, before any report waits for a key.
     auto endRecording = [&] {
         if (sessionRecorder) sessionRecorder->finish();
@@ -156,7 +170,7 @@ int runProgram(const Options& o, Files files) {
         std::cout.flush();
         showFatalReport(screen, e);
         endRecording();
-        if (window) window->waitForKeyOrClose();
+        waitForReport();
         status = 1;
     } catch (const ProgramStop& s) {
         std::cerr << "gambolix: " << s.message << '\n';
@@ -166,7 +180,7 @@ int runProgram(const Options& o, Files files) {
         else
             std::cout << s.message << std::endl;
         endRecording();
-        if (window) window->waitForKeyOrClose();
+        waitForReport();
         status = s.status;
     }
     if (sessionRecorder) {
@@ -199,6 +213,28 @@ int runProgram(const Options& o, Files files) {
 
 }  // namespace
 
+#ifndef GX_WITH_WINDOW
+// A run in a window is the window program's: the same program with SDL, kept apart so that a
+// headless run loads none of it. It stands beside this one in the build, and in the library
+// folder of an install.
+[[noreturn]] void runWindowProgram(char** argv) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
+    const std::filesystem::path candidates[] = {
+        dir / "gambolix-window", dir / ".." / GX_WINDOW_PROGRAM_DIR / "gambolix-window"};
+    int error = ENOENT;
+    for (const auto& program : candidates) {
+        ::execv(program.c_str(), argv);
+        if (errno != ENOENT) error = errno;
+    }
+    std::cerr << "gambolix: cannot open a window: the window program "
+              << candidates[0].lexically_normal().string()
+              << " cannot be started: " << std::strerror(error) << '\n';
+    std::exit(1);
+}
+#endif
+
 int main(int argc, char** argv) {
     holdStandardDescriptors();
     // A write to a closed pipe fails as a write; the program goes on and still reports.
@@ -230,6 +266,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+#ifndef GX_WITH_WINDOW
+    if (!options.headless) runWindowProgram(argv);
+#endif
     try {
         return runProgram(options, std::move(files));
     } catch (const std::bad_alloc&) {

@@ -40,27 +40,30 @@ void WindowHost::Impl::openAudio() {
         std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
         return;
     }
-    {
-        synth = std::make_unique<FmSynth>(fm, kSampleRate);
-        SDL_AudioSpec want{};
-        want.freq = kSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kAudioFrames;
-        want.callback = audioCallback;
-        want.userdata = synth.get();
-        // SDL converts to whatever the device takes, so the synthesizer always renders this.
-        audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        restoreStderr();
-        if (audio == 0) {
-            std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
-            synth.reset();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        } else {
-            audioMarginNs = 1'000'000'000ULL * kAudioFrames / kSampleRate;
-            SDL_PauseAudioDevice(audio, 0);
-        }
+    synth = std::make_unique<FmSynth>(fm, kSampleRate);
+    const bool opened = openDevice();
+    restoreStderr();
+    if (!opened) {
+        std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
+        synth.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
     }
+    audioMarginNs = 1'000'000'000ULL * kAudioFrames / kSampleRate;
+}
+
+bool WindowHost::Impl::openDevice() {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kAudioFrames;
+    want.callback = audioCallback;
+    want.userdata = synth.get();
+    // SDL converts to whatever the device takes, so the synthesizer always renders this.
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio != 0) SDL_PauseAudioDevice(audio, 0);
+    return audio != 0;
 }
 
 void WindowHost::Impl::closeAudio() {
@@ -73,6 +76,21 @@ void WindowHost::Impl::keepBusClock() {
     // Register writes are stamped with the bus time; keeping the bus a little ahead of what the
     // audio thread has rendered makes a write sound at once.
     if (synth) {
+        // A silent chip costs nothing: once the stream has been all zeros for a while the
+        // device is closed (a paused one still runs its thread), and the next register write
+        // opens it again. The stream's time stands still meanwhile, so the write is stamped
+        // one buffer past where the sound stopped and plays as soon as the device runs.
+        if (audio && synth->quietFor(kQuietBeforeSleepMs)) {
+            SDL_CloseAudioDevice(audio);
+            audio = 0;
+        } else if (!audio && !synth->quietFor(0)) {
+            if (!openDevice()) {
+                std::cerr << "gambolix: the sound device could not be opened again ("
+                          << SDL_GetError() << "); playing silently\n";
+                synth.reset();
+                return keepBusClock();
+            }
+        }
         fm.advanceTo(synth->streamTimeNs() + audioMarginNs);
         return;
     }

@@ -104,8 +104,11 @@ struct WindowHost::Impl {
 
     // window_audio.cpp
     void openAudio();
+    bool openDevice();
     void closeAudio();
     void keepBusClock();
+    // How long the stream must have been all zeros before the device is closed.
+    static constexpr unsigned kQuietBeforeSleepMs = 500;
 
     const WindowSettings settings;
     Screen& screen;

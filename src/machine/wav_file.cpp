@@ -15,6 +15,7 @@ namespace {
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 constexpr size_t kHeaderBytes = 44;
 constexpr size_t kChunkFrames = 1024;
+constexpr size_t kFileBufferBytes = 64 * 1024;
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v & 0xFF);
@@ -62,6 +63,7 @@ WavRecorder::WavRecorder(FmPorts& ports, int sampleRate, const std::string& path
     if (!file_)
         throw std::runtime_error("cannot write the sound file " + path + ": " +
                                  std::strerror(errno));
+    std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
     const auto h = header(sampleRate_, 0);
     if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) fail();
 }
@@ -84,16 +86,38 @@ void WavRecorder::renderUntil(uint64_t untilNs) {
     std::array<int16_t, kChunkFrames> samples{};
     std::array<uint8_t, 2 * kChunkFrames> bytes{};
     while (frames_ < target) {
+        // Silence is counted, not rendered: its zeros are written when sound or the end follows.
+        if (const uint64_t quiet = synth_.skipSilence(target - frames_)) {
+            zeroFrames_ += quiet;
+            frames_ += quiet;
+            continue;
+        }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkFrames, target - frames_));
         synth_.render(samples.data(), n);
+        writeZeros(zeroFrames_);
+        zeroFrames_ = 0;
         for (size_t i = 0; i < n; ++i) put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
         if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) fail();
         frames_ += n;
     }
 }
 
+void WavRecorder::writeZeros(uint64_t frames) {
+    static constexpr std::array<uint8_t, kFileBufferBytes> kZeros{};
+    uint64_t bytes = 2 * frames;
+    // A long stretch is skipped over, leaving a hole in the file that reads as zeros; the last
+    // two bytes are written so that the file reaches its length even when nothing follows.
+    if (bytes > kZeros.size()) {
+        if (std::fseek(file_, static_cast<long>(bytes - 2), SEEK_CUR) != 0) fail();
+        bytes = 2;
+    }
+    if (std::fwrite(kZeros.data(), 1, bytes, file_) != bytes) fail();
+}
+
 void WavRecorder::finish() {
     if (!file_) return;
+    writeZeros(zeroFrames_);
+    zeroFrames_ = 0;
     const auto h = header(sampleRate_, frames_);
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(h.data(), 1, h.size(), file_) != h.size())

@@ -3,9 +3,11 @@
 // The headless runner makes a WavRecorder at start-up and, at every poll, after moving the bus
 // clock to its virtual time, calls renderUntil with that time; at the end it calls finish. The
 // recorder renders the FM chip's sound only as far as the run has come, so the queue of the FM
-// ports stays short and the file grows as the run goes. renderWav does the same in one go, for a
-// runner that renders only at its end (the ports then hold every write of the run until then;
-// see FmPorts::kQueueCapacity for what happens beyond four sweeps).
+// ports stays short and the file grows as the run goes. Silence (the chip at rest, see FmSynth)
+// is not rendered: the recorder counts it and writes its zeros when sound or the end follows, a
+// long stretch as a hole in the file (it reads as zeros all the same). renderWav does the same in
+// one go, for a runner that renders only at its end (the ports then hold every write of the run
+// until then; see FmPorts::kQueueCapacity for what happens beyond four sweeps).
 #pragma once
 
 #include <cerrno>
@@ -41,6 +43,8 @@ class WavRecorder {
     std::string path_;
     std::FILE* file_ = nullptr;
     uint64_t frames_ = 0;
+    uint64_t zeroFrames_ = 0;  // silence counted but not yet in the file
+    void writeZeros(uint64_t frames);
     // The first write that failed, with the system's reason for it.
     void fail() {
         if (!failed_) error_ = errno;

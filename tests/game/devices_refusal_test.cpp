@@ -123,31 +123,66 @@ double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-TEST_F(RefusalTest, SweepSoundsAsARisingToneThenFallsSilent) {
-    game.refusalFeedback();
-    auto frameOf = [](uint64_t ns) { return static_cast<size_t>(ns * kRate / kNsPerSecond); };
-    // Note k (0..20) sounds from its key-on write to the next note's F-number write.
-    std::vector<size_t> keyOn, nextFreq;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        if (seen[i].write.reg == 0xB0) keyOn.push_back(frameOf(seen[i].write.timeNs));
-        if (seen[i].write.reg == 0xA0 && i > 4) nextFreq.push_back(frameOf(seen[i].write.timeNs));
+// The writes of a run replayed into another queue with the same stamps.
+void replay(const std::vector<Seen>& seen, FmPorts& fm) {
+    for (const Seen& s : seen) {
+        fm.advanceTo(s.write.timeNs - 2 * FmPorts::kAccessNs);
+        fm.out(FmPorts::kAddressPort, s.write.reg);
+        fm.out(FmPorts::kDataPort, s.write.value);
     }
-    ASSERT_EQ(keyOn.size(), 22u);
-    ASSERT_EQ(nextFreq.size(), 21u);
-    const size_t end = nextFreq.back();  // the silencing F-number
+}
 
-    FmSynth synth(tm.fm, kRate);
-    std::vector<int16_t> out(end + frameOf(kNsPerSecond / 2));
-    synth.render(out.data(), out.size());
+// The sweep from a chip that has been silent for a while (its core resting) is the sweep of one
+// that ran all along, sample for sample, and a synth at rest comes to rest again after it.
+TEST_F(RefusalTest, SweepSoundsAsARisingToneThenFallsSilent) {
+    for (const uint64_t silenceNs : {uint64_t{0}, 10 * kNsPerSecond}) {
+        SCOPED_TRACE(std::to_string(silenceNs / kNsPerSecond) + " s of silence first");
+        seen.clear();
+        FmPorts fm;
+        tm.fm.advanceTo(silenceNs);
+        game.moveRefused = 1;
+        game.refusalFeedback();
+        FmSynth resting(tm.fm, kRate);
+        replay(seen, fm);
+        FmSynth running(fm, kRate, /*mayRest=*/false);
 
-    EXPECT_EQ(rms(out, 0, keyOn[0]), 0);
-    EXPECT_GT(rms(out, keyOn[0], end), 1000);
-    for (int k = 0; k < 21; ++k) EXPECT_GT(rms(out, keyOn[k], nextFreq[k]), 500) << "note " << k;
-    EXPECT_LT(rms(out, end + frameOf(kNsPerSecond / 5), out.size()), 30);
-    // The pitch rises: the last third of the notes crosses zero far more often than the first.
-    const double low = crossingRate(out, keyOn[0], nextFreq[6]);
-    const double high = crossingRate(out, keyOn[14], nextFreq[20]);
-    EXPECT_GT(high, 2.5 * low);
+        auto frameOf = [](uint64_t ns) { return static_cast<size_t>(ns * kRate / kNsPerSecond); };
+        // Note k (0..20) sounds from its key-on write to the next note's F-number write.
+        std::vector<size_t> keyOn, nextFreq;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i].write.reg == 0xB0) keyOn.push_back(frameOf(seen[i].write.timeNs));
+            if (seen[i].write.reg == 0xA0 && i > 4)
+                nextFreq.push_back(frameOf(seen[i].write.timeNs));
+        }
+        ASSERT_EQ(keyOn.size(), 22u);
+        ASSERT_EQ(nextFreq.size(), 21u);
+        const size_t end = nextFreq.back();  // the silencing F-number
+
+        // Rendered as an audio device asks for it, 512 samples at a time.
+        std::vector<int16_t> out(end + frameOf(kNsPerSecond / 2));
+        const size_t first = frameOf(seen[0].write.timeNs);
+        for (size_t done = 0; done < out.size(); done += 512) {
+            if (done + 512 > first && done <= first) {
+                EXPECT_TRUE(resting.resting()) << "at rest before the sweep";
+            }
+            resting.render(out.data() + done, std::min<size_t>(512, out.size() - done));
+        }
+        EXPECT_TRUE(resting.resting()) << "at rest again after it";
+        std::vector<int16_t> reference(out.size());
+        running.render(reference.data(), reference.size());
+        EXPECT_EQ(out, reference);
+
+        EXPECT_EQ(rms(out, 0, keyOn[0]), 0);
+        EXPECT_GT(rms(out, keyOn[0], end), 1000);
+        for (int k = 0; k < 21; ++k)
+            EXPECT_GT(rms(out, keyOn[k], nextFreq[k]), 500) << "note " << k;
+        EXPECT_LT(rms(out, end + frameOf(kNsPerSecond / 5), out.size()), 30);
+        // The pitch rises: the last third of the notes crosses zero far more often than the
+        // first.
+        const double low = crossingRate(out, keyOn[0], nextFreq[6]);
+        const double high = crossingRate(out, keyOn[14], nextFreq[20]);
+        EXPECT_GT(high, 2.5 * low);
+    }
 }
 
 }  // namespace

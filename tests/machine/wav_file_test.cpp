@@ -1,5 +1,5 @@
 // The WAV writer: a valid 16-bit mono file holding exactly the synthesizer's sound, the same
-// whether rendered in one go or step by step as a run goes.
+// whether rendered in one go or step by step as a run goes, its silences written as zeros.
 #include "machine/wav_file.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,29 @@ namespace {
 
 constexpr uint64_t kMs = 1'000'000;
 
-// A note at 10 ms, keyed off at 60 ms.
-void queueNote(FmPorts& fm) {
-    fm.advanceTo(10 * kMs);
+// A note at `at` (10 ms unless told), keyed off 50 ms later.
+void queueNote(FmPorts& fm, uint64_t at = 10 * kMs) {
+    fm.advanceTo(at);
     const uint8_t note[][2] = {{0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0},
                                {0x83, 0x0F}, {0xA0, 0x00}, {0xB0, 0x32}};
     for (const auto& rv : note) {
         fm.out(0x388, rv[0]);
         fm.out(0x389, rv[1]);
     }
-    fm.advanceTo(60 * kMs);
+    fm.advanceTo(at + 50 * kMs);
     fm.out(0x388, 0xB0);
     fm.out(0x389, 0x12);
+}
+
+// Held at F-number 0 with the key on, as the refusal sweep leaves the chip: silent once the
+// high-pass has taken the steady level away.
+void holdAtFNumberZero(FmPorts& fm, uint64_t at) {
+    fm.advanceTo(at);
+    const uint8_t hold[][2] = {{0xA0, 0x00}, {0xB0, 0x20}};
+    for (const auto& rv : hold) {
+        fm.out(0x388, rv[0]);
+        fm.out(0x389, rv[1]);
+    }
 }
 
 std::vector<uint8_t> bytesOf(const std::filesystem::path& p) {
@@ -79,6 +90,29 @@ TEST_F(WavFileTest, RecordingStepByStepGivesTheSameFile) {
         EXPECT_EQ(recorder.framesWritten(), 4410u);
     }
     EXPECT_EQ(bytesOf(dir / "steps.wav"), bytesOf(dir / "once.wav"));
+}
+
+// Long silences (the chip at rest) in the middle and at the end: the file still holds every
+// sample a synth that never rests gives, and has the length of all of them.
+TEST_F(WavFileTest, SilencesAreWrittenAsZerosAndTheFileEndsInOne) {
+    FmPorts forFile, forSynth;
+    for (FmPorts* fm : {&forFile, &forSynth}) {
+        queueNote(*fm);
+        holdAtFNumberZero(*fm, 40 * kMs);
+        queueNote(*fm, 5'000 * kMs);
+        holdAtFNumberZero(*fm, 5'030 * kMs);
+    }
+    const auto path = (dir / "quiet.wav").string();
+    {
+        WavRecorder recorder(forFile, 44100, path);
+        for (uint64_t t = 0; t <= 12'000 * kMs; t += 10 * kMs) recorder.renderUntil(t);
+        recorder.finish();
+    }
+    FmSynth synth(forSynth, 44100, /*mayRest=*/false);
+    std::vector<int16_t> expected(44100 * 12);
+    synth.render(expected.data(), expected.size());
+    EXPECT_EQ(readWav(path).samples, expected);
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + 2 * expected.size());
 }
 
 TEST_F(WavFileTest, UnwritablePathIsReported) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The game in a browser.
+#   scripts/web.sh [--data DIR]   installs what the build needs, builds the page in build/web/
+#                                 (index.html, the module, the data set, the FM worklet)
+#   scripts/web.sh serve [PORT]   serves build/web/ on this machine (127.0.0.1, default port
+#                                 8080) and prints the address; builds it first when missing
+# The page is static files: any web server can serve build/web/.
+#
+# The build uses Debian's emscripten. The FM chip's Nuked OPL3 core comes from Debian's adplug
+# source package, fetched once with apt-get source through an apt configuration of our own (the
+# machine's sources stay as they are) into build/web-build/, where the build's work is kept.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/scripts/deps.sh"
+site="$here/build/web"
+work="$here/build/web-build"
+
+serve() {
+    local port=${1:-8080}
+    [ -f "$site/index.html" ] || build
+    echo "gambolix: serving $site at http://127.0.0.1:$port/ (Ctrl+C stops)"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+}
+
+# Debian's adplug source package, unpacked; prints the folder of its sources.
+opl_source() {
+    local found
+    found=$(find "$work/adplug" -maxdepth 3 -name nukedopl.c -path '*/src/*' 2>/dev/null | head -1)
+    if [ -z "$found" ]; then
+        local apt="$work/apt"
+        rm -rf "$apt" "$work/adplug"
+        mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$work/adplug"
+        # A deb-src line for each archive the machine takes its packages from.
+        apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
+            sort -u | sed 's/^/deb-src /' >"$apt/sources.list"
+        local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+                    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                    -o "APT::Sandbox::User=$(id -un)")
+        apt-get "${opts[@]}" -qq update >&2
+        (cd "$work/adplug" && apt-get "${opts[@]}" -qq source adplug >&2)
+        found=$(find "$work/adplug" -maxdepth 3 -name nukedopl.c -path '*/src/*' | head -1)
+        [ -n "$found" ] || { echo "gambolix: adplug's source has no nukedopl.c" >&2; exit 1; }
+    fi
+    dirname "$found"
+}
+
+build() {
+    local data=""
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --data) data="$(cd "$2" && pwd)"; shift 2 ;;
+            *) echo "usage: scripts/web.sh [--data DIR] | serve [PORT]" >&2; exit 2 ;;
+        esac
+    done
+    gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" "${GX_WEB_PACKAGES[@]}"
+    mkdir -p "$work" "$site"
+    if [ -z "$data" ]; then
+        # The data set ./play builds from our art.
+        local play="$here/build/play"
+        { [ -f "$play/CMakeCache.txt" ] || cmake -S "$here" --preset play >/dev/null; } &&
+            cmake --build "$play" -j"$(nproc)" --target gambolix-data >/dev/null
+        data="$play/data"
+    fi
+    # Emscripten's optimizer finds Debian's acorn here; its cache of system libraries must be
+    # writable, so a user other than root works on a copy of it.
+    export NODE_PATH=/usr/share/nodejs
+    if [ ! -w /usr/share/emscripten/cache ]; then
+        [ -d "$work/em-cache" ] || cp -r /usr/share/emscripten/cache "$work/em-cache"
+        export EM_CACHE="$work/em-cache"
+    fi
+    local opl
+    opl=$(opl_source)
+    if ! emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >"$work/configure.log" 2>&1; then
+        cat "$work/configure.log" >&2
+        exit 1
+    fi
+    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}"
+    echo "gambolix: the page is in $site ($(du -cb "$site"/* | tail -1 | cut -f1) bytes)"
+}
+
+case "${1:-}" in
+    serve) shift; serve "$@" ;;
+    *) build "$@" ;;
+esac

@@ -1,0 +1,259 @@
+// The page in a real Chromium, checked against the headless runner of the same build: the board
+// slides in, the start frame, a scripted game, the refusal's sweep, Esc and starting again, and
+// data sets dropped on the page. Run by run.sh with GX_GAME (the headless runner), GX_DATA (the
+// data set the page bundles) and GX_SITE (build/web).
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const lib = require('./lib.cjs');
+
+const site = process.env.GX_SITE;
+const data = process.env.GX_DATA;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gx-web-'));
+const kTitleRows = 16;  // the title line, whose refusal message is timed against the clock
+
+// A legal move, a refusal, a castling and a new game, with a shot before and after the new game.
+const gameScript = `
+# e2-e4
+move 442 150
+click left
+move 442 110
+click right
+# rook a1-a3, blocked by its pawn: refused
+move 282 170
+click left
+move 282 130
+click right
+# knight g1-f3
+move 522 170
+click left
+move 482 130
+click right
+# king e1-g1, castled
+move 442 170
+click left
+move 522 170
+down right
+up
+key y
+move 282 90
+shot castled.png
+move 282 110
+key n
+move 282 90
+shot new.png
+`;
+
+const refusalScript = `
+move 282 170
+click left
+move 282 130
+click right
+`;
+
+let passed = 0, failed = 0;
+
+async function check(name, body) {
+  try {
+    await body();
+    ++passed;
+    console.log(`ok - ${name}`);
+  } catch (e) {
+    ++failed;
+    console.log(`not ok - ${name}\n  ${String(e.stack || e).split('\n').join('\n  ')}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function sameFrame(page, png, what, fromRow = 0) {
+  const c = lib.compareFrames(page, png.rgba, fromRow);
+  assert(c.count === 0, `${what}: ${c.count} pixels differ, the first at ${c.first}`);
+}
+
+function headlessShot(script, name, set = data, extra = []) {
+  const dir = fs.mkdtempSync(path.join(work, 'run-'));
+  const r = lib.runHeadless(dir, script, set, extra);
+  return { ...r, png: fs.existsSync(path.join(dir, name)) ? lib.readPng(path.join(dir, name)) : null, dir };
+}
+
+// The sweep from its first sounding sample on: its 0.4 s, and how far it rose (zero crossings
+// in the last five notes against the first five; a note lasts 473 port accesses of 38 us).
+function sweep(samples, rate, from = 0) {
+  let onset = samples.findIndex((v, i) => i >= from && Math.abs(v) > 1e-3);
+  const part = samples.subarray(onset, onset + Math.round(0.4 * rate));
+  const note = Math.round(473 * 38e-6 * rate);
+  const crossings = (from, to) => {
+    let n = 0;
+    for (let i = from + 1; i < to; ++i) if ((part[i - 1] < 0) !== (part[i] < 0)) ++n;
+    return n;
+  };
+  return { onset, part, rise: crossings(16 * note, 21 * note) / Math.max(1, crossings(0, 5 * note)) };
+}
+
+// The best normalized correlation of two signals over shifts of up to three samples.
+function correlation(a, b) {
+  let best = -1;
+  for (let lag = -3; lag <= 3; ++lag) {
+    let ab = 0, aa = 0, bb = 0;
+    for (let i = 3; i < Math.min(a.length, b.length) - 3; ++i) {
+      ab += a[i] * b[i + lag];
+      aa += a[i] * a[i];
+      bb += b[i + lag] * b[i + lag];
+    }
+    best = Math.max(best, ab / Math.sqrt(aa * bb || 1));
+  }
+  return best;
+}
+
+(async () => {
+  const server = await lib.serve(site);
+  const browser = await lib.launch();
+  const start = headlessShot('', 'start.png', data, ['--shot', 'start.png']);
+  try {
+    let page;
+    await check('the page loads and the board slides in', async () => {
+      page = await lib.openGame(browser, server.url);
+      const t = await page.evaluate(() => gambolix.test);
+      // The slide-in is drawn frame by frame: many frames before the pointer is shown.
+      assert(t.frames > 20, `only ${t.frames} frames were shown before the board was in place`);
+      assert(t.state === 'running', `the page is ${t.state}`);
+    });
+
+    await check("the page's start frame is the headless runner's, pixel for pixel", async () => {
+      await lib.settle(page);
+      sameFrame(await lib.frame(page), start.png, 'start frame');
+    });
+
+    await check('a scripted game reaches the same boards as the same script headless', async () => {
+      const shots = await lib.playScript(page, gameScript);
+      const ref = headlessShot(gameScript, 'castled.png');
+      assert(ref.status === 0, `the headless run ended with ${ref.status}: ${ref.stderr}`);
+      sameFrame(shots['castled.png'], ref.png, 'after castling', kTitleRows);
+      sameFrame(shots['new.png'], lib.readPng(path.join(ref.dir, 'new.png')), 'after the new game',
+                kTitleRows);
+      // The castling was taken: the king stands on g1, the rook stays on h1.
+      const c = lib.compareFrames(shots['castled.png'], start.png.rgba, kTitleRows);
+      assert(c.count > 0, 'the castled board shows the start position');
+    });
+
+    await check("the refusal's writes reach the synthesizer and sound the rising sweep", async () => {
+      // A page of its own, so that the chip starts fresh as the headless runner's does, at the
+      // runner's sample rate.
+      const fresh = await lib.openGame(browser, `${server.url}?audio-rate=44100`);
+      try {
+        await lib.settle(fresh);
+        await lib.playScript(fresh, refusalScript.split('click right')[0]);
+        await fresh.waitForFunction(() => gambolix.audioState() === 'running');
+        const before = await fresh.evaluate(() => gambolix.sound());
+        await lib.playScript(fresh, 'click right');
+        await fresh.waitForTimeout(1000);
+        const after = await fresh.evaluate(() => gambolix.sound());
+        assert(after.writes - before.writes === 242,
+               `the chip took ${after.writes - before.writes} writes, not 22 notes of 11`);
+        const ref = headlessShot(refusalScript, 'none', data, ['--audio', 'ref.wav']);
+        const wav = lib.readWav(path.join(ref.dir, 'ref.wav'));
+        assert(after.sampleRate === wav.rate, `the page plays at ${after.sampleRate} Hz`);
+        const want = sweep(wav.samples, wav.rate);
+        const got = sweep(Float32Array.from(Object.values(after.samples)), after.sampleRate);
+        assert(got.onset >= 0, 'the page played nothing');
+        assert(want.rise > 3, `the headless sweep does not rise (${want.rise})`);
+        const r = correlation(got.part, want.part);
+        assert(r > 0.95, `the page's sweep is not the headless runner's: correlation ${r.toFixed(3)}`);
+
+        // Once the chip has slept (the page suspends its audio context), the next refusal
+        // wakes it and sounds the same sweep as a second refusal does headless.
+        await fresh.waitForFunction(() => gambolix.audioState() === 'suspended');
+        await lib.playScript(fresh, refusalScript);
+        await fresh.waitForTimeout(1000);
+        const again = await fresh.evaluate(() => gambolix.sound());
+        assert(again.writes - after.writes === 242,
+               `the woken chip took ${again.writes - after.writes} writes`);
+        const twice = headlessShot(`${refusalScript}wait 300\n${refusalScript}`, 'none', data,
+                                   ['--audio', 'ref.wav']);
+        const wav2 = lib.readWav(path.join(twice.dir, 'ref.wav'));
+        const want2 = sweep(wav2.samples, wav2.rate, sweep(wav2.samples, wav2.rate).onset + wav2.rate);
+        const samples2 = Float32Array.from(Object.values(again.samples));
+        const got2 = sweep(samples2, again.sampleRate, samples2.length - 1.5 * again.sampleRate);
+        assert(got2.onset >= 0, 'the woken chip played nothing');
+        const r2 = correlation(got2.part, want2.part);
+        assert(r2 > 0.95, `the second sweep is not the headless runner's: correlation ${r2.toFixed(3)}`);
+        assert(fresh.errors.length === 0, fresh.errors.join('\n'));
+      } finally {
+        await fresh.close();
+      }
+    });
+
+    await check('Esc ends the run cleanly: the page says so and starts again', async () => {
+      await page.mouse.move(300, 300);
+      await lib.settle(page);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => gambolix.test.state !== 'running');
+      const t = await page.evaluate(() => gambolix.test);
+      assert(t.state === 'ended' && t.status === 0, `the run ended as ${t.state}, ${t.status}`);
+      assert(await page.isVisible('#ended'), 'the ended state is not shown');
+      const text = await page.textContent('#ended');
+      assert(/The game has ended\./.test(text) && /Start again/.test(text), `it says "${text}"`);
+      await page.click('#again');
+      await page.waitForFunction(() => gambolix.test.runs === 2 && gambolix.test.state === 'running');
+      await page.waitForFunction(() => !document.getElementById('ended').offsetParent);
+      await lib.settle(page);
+      await page.waitForTimeout(1500);
+      await lib.settle(page);
+      sameFrame(await lib.frame(page), start.png, 'the second run\'s start frame');
+    });
+
+    const names = fs.readdirSync(data);
+    const set = (change) => names.map((n) => [n, change(n) || fs.readFileSync(path.join(data, n))])
+      .filter(([, bytes]) => bytes !== 'drop');
+
+    await check('a zip dropped on the page is played as that data set', async () => {
+      // Every light square shows the dark square's picture.
+      const own = set((n) => n.toLowerCase() === 'wsq.pic' ? fs.readFileSync(path.join(data, 'bsq.PIC')) : null);
+      const dir = fs.mkdtempSync(path.join(work, 'set-'));
+      for (const [n, bytes] of own) fs.writeFileSync(path.join(dir, n), bytes);
+      const ref = headlessShot('', 'start.png', dir, ['--shot', 'start.png']);
+      const runs = await page.evaluate(() => gambolix.test.runs);
+      await lib.drop(page, 'pieces.zip', lib.makeZip(own));
+      await page.waitForFunction((r) => gambolix.test.runs === r + 1, runs);
+      await page.waitForFunction(() => gambolix.test.state === 'running');
+      await page.waitForTimeout(1500);
+      await lib.settle(page);
+      sameFrame(await lib.frame(page), ref.png, 'the dropped set\'s start frame');
+      assert(lib.compareFrames(ref.png.rgba, start.png.rgba).count > 0, 'the set changed nothing');
+    });
+
+    await check('a broken set dropped on the page ends with the desktop\'s report', async () => {
+      const broken = set((n) => n.toLowerCase() === 'king.pic' ? 'drop' : null);
+      const dir = fs.mkdtempSync(path.join(work, 'set-'));
+      for (const [n, bytes] of broken) fs.writeFileSync(path.join(dir, n), bytes);
+      const ref = headlessShot('', 'report.png', dir, ['--shot', 'report.png']);
+      assert(ref.status === 1, `the headless run ended with ${ref.status}`);
+      await lib.drop(page, 'broken.zip', lib.makeZip(broken));
+      await page.waitForFunction(() => gambolix.test.state === 'failed', null, { timeout: 20000 });
+      const t = await page.evaluate(() => gambolix.test);
+      assert(ref.stderr.includes(t.line) && t.line.startsWith('gambolix: '),
+             `the page says "${t.line}", the desktop "${ref.stderr.trim()}"`);
+      assert((await page.textContent('footer')).includes(t.line), 'the report line is not shown');
+      assert(await page.isVisible('#again-after-report'), 'nothing offers to start again');
+      sameFrame(await lib.frame(page), ref.png, 'the report');
+    });
+
+    await check('the page reported no errors', async () => {
+      assert(page.errors.length === 0, page.errors.join('\n'));
+    });
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+})().catch((e) => {
+  console.log(`browser tests: ${e.stack || e}`);
+  process.exit(1);
+});

@@ -1,0 +1,76 @@
+// The page's figures (scripts/web-figures.sh): what a load transfers, the time from navigation
+// to the board in place, and the browser's CPU while the game idles in a visible tab, against an
+// empty page. Figures only: nothing here passes or fails.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const lib = require('./lib.cjs');
+
+const site = process.env.GX_SITE;
+const loads = Number(process.env.GX_LOADS || 10);
+const idleSeconds = Number(process.env.GX_IDLE_SECONDS || 20);
+
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+}
+
+// The browser's CPU, in % of one core, over `seconds` from now.
+async function cpu(seconds) {
+  const pids = lib.browserPids();
+  const before = lib.cpuTicks(pids);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  return (lib.cpuTicks(pids) - before) / 100 / seconds * 100;
+}
+
+(async () => {
+  const server = await lib.serve(site);
+  const browser = await lib.launch();
+  try {
+    // Transfer: one load, until the board is in place and the worklet has its module.
+    const first = await lib.openGame(browser, server.url);
+    await first.waitForTimeout(1000);
+    console.log('Transfer of one load (no compression):');
+    let gzipped = 0;
+    for (const [name, bytes] of Object.entries(server.served.files)) {
+      const z = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+      gzipped += z;
+      console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(8)} bytes (${z} gzipped)`);
+    }
+    console.log(`  in all           ${String(server.served.bytes).padStart(8)} bytes ` +
+                `(${(server.served.bytes / 1048576).toFixed(2)} MiB; ${gzipped} gzipped)`);
+    await first.close();
+
+    const times = [];
+    for (let i = 0; i < loads; ++i) {
+      const page = await lib.openGame(browser, server.url);
+      times.push(await page.evaluate(() => gambolix.test.boardInPlaceMs));
+      await page.close();
+    }
+    console.log(`Navigation to the board in place: median ${median(times).toFixed(0)} ms ` +
+                `(${loads} loads, ${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
+
+    const empty = await browser.newPage({ viewport: { width: 1100, height: 820 } });
+    await empty.goto('data:text/html,<title>empty</title>');
+    await empty.waitForTimeout(2000);
+    const emptyCpu = await cpu(idleSeconds);
+    await empty.close();
+
+    const game = await lib.openGame(browser, server.url);
+    await lib.settle(game);
+    await game.waitForTimeout(2000);
+    const idleCpu = await cpu(idleSeconds);
+    // With sound started: a refusal's sweep, then the worklet goes to sleep.
+    await lib.playScript(game, 'move 282 170\nclick left\nmove 282 130\nclick right');
+    await game.waitForTimeout(3000);
+    const soundCpu = await cpu(idleSeconds);
+    await game.close();
+    console.log(`Browser CPU over ${idleSeconds} s, % of one core: empty page ${emptyCpu.toFixed(2)}, ` +
+                `game idle ${idleCpu.toFixed(2)}, game idle after a refusal's sweep ${soundCpu.toFixed(2)}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})();

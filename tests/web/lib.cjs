@@ -1,0 +1,307 @@
+// What the browser tests and the figures script share: a static server for build/web/ that
+// counts what it sends, Debian's Chromium driven by playwright-core, the headless runner, PNG
+// and WAV readers, and a player of headless scripts in the page.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const { execFileSync, spawnSync } = require('child_process');
+
+const kWidth = 320;
+const kHeight = 200;
+
+// Serves `root` on 127.0.0.1 at a free port; `served` counts the bytes of each response body.
+function serve(root) {
+  const types = {
+    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream',
+  };
+  const served = { bytes: 0, files: {} };
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    served.bytes += body.length;
+    served.files[path.relative(root, file)] = body.length;
+    res.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    res.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, served, close: () => server.close() });
+    });
+  });
+}
+
+// Chromium run by root (the effective user) needs --no-sandbox; for anyone else its sandbox
+// stays on.
+async function launch() {
+  const { chromium } = require('playwright-core');
+  // The mark finds the browser's processes again, for the CPU figures.
+  const args = ['--mute-audio', `--gx-run=${process.pid}`];
+  if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: process.env.GX_CHROMIUM || '/usr/bin/chromium', args });
+}
+
+// A page of the game, with every error it reports kept for the tests to check.
+async function openGame(browser, url, viewport = { width: 1100, height: 820 }) {
+  const page = await browser.newPage({ viewport });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) page.errors.push(m.text()); });
+  await page.goto(url);
+  await boardInPlace(page);
+  return page;
+}
+
+function boardInPlace(page) {
+  return page.waitForFunction(() => window.gambolix && gambolix.test.boardInPlaceMs !== null,
+                              null, { timeout: 20000 });
+}
+
+// Waits until the program has taken every event and gone round its wait three times with
+// nothing to do, with no animation in between: it has answered the input and waits for the next,
+// as a script's gap lets it (the title line, for one, shows its text from the third pass on).
+function settle(page) {
+  return page.waitForFunction(() => gambolix.queued() === 0 && gambolix.test.calm >= 3, null,
+                              { timeout: 20000 });
+}
+
+async function frame(page) {
+  return Uint8Array.from(await page.evaluate(() => gambolix.frame()));
+}
+
+// The page point over the middle of picture pixel (x, y).
+async function pagePoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('frame').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return [r.left + (x + 0.5) * r.width / kWidth, r.top + (y + 0.5) * r.height / kHeight];
+}
+
+const pageKeys = { Enter: 'Enter', Esc: 'Escape', Space: ' ', Tab: 'Tab', Backspace: 'Backspace' };
+
+// Plays a headless script in the page as a person would: the pointer over the same pixels, the
+// same buttons and keys, each after the program has answered the one before. Returns the frames
+// its `shot` lines name.
+async function playScript(page, text) {
+  const shots = {};
+  const held = new Set();
+  for (const raw of text.split('\n')) {
+    const line = raw.trim();
+    if (!line || line.startsWith('#')) continue;
+    const [command, ...args] = line.split(/\s+/);
+    switch (command) {
+      case 'move': {
+        const [x, y] = await pagePoint(page, Math.floor(Number(args[0]) / 2), Number(args[1]));
+        await page.mouse.move(x, y);
+        break;
+      }
+      case 'click':
+        await page.mouse.down({ button: args[0] });
+        await page.mouse.up({ button: args[0] });
+        break;
+      case 'down':
+        for (const b of args[0] === 'both' ? ['left', 'right'] : [args[0]]) {
+          await page.mouse.down({ button: b });
+          held.add(b);
+        }
+        break;
+      case 'up':
+        for (const b of held) await page.mouse.up({ button: b });
+        held.clear();
+        break;
+      case 'key':
+        await page.keyboard.press(pageKeys[args[0]] || args[0]);
+        break;
+      case 'shot':
+        shots[args[0]] = await frame(page);
+        break;
+      case 'wait':
+      case 'gap':
+        break;
+      default:
+        throw new Error(`the page cannot play "${line}"`);
+    }
+    await settle(page);
+  }
+  return shots;
+}
+
+// Runs the headless runner in `dir` with `script` (and any further options); returns its exit
+// status and standard error.
+function runHeadless(dir, script, data, extra = []) {
+  fs.writeFileSync(path.join(dir, 'run.script'), script);
+  const r = spawnSync(process.env.GX_GAME, ['--data', data, '--headless', '--script', 'run.script', ...extra],
+                      { cwd: dir, encoding: 'utf8' });
+  return { status: r.status, stderr: r.stderr };
+}
+
+// The RGBA pixels of an 8-bit RGB or RGBA PNG.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error(`${file}: not a plain 8-bit PNG`);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`${file}: colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = a;
+      else if (filter === 2) p = b;
+      else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + i] = (line[i] + p) & 0xff;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    for (let k = 0; k < 3; ++k) rgba[4 * i + k] = rows[i * channels + k];
+    rgba[4 * i + 3] = channels === 4 ? rows[i * channels + 3] : 255;
+  }
+  return { width, height, rgba };
+}
+
+// The samples (-1..1) and rate of a 16-bit mono WAV file.
+function readWav(file) {
+  const b = fs.readFileSync(file);
+  const rate = b.readUInt32LE(24);
+  let at = 12;
+  while (b.toString('latin1', at, at + 4) !== 'data') at += 8 + b.readUInt32LE(at + 4);
+  const length = b.readUInt32LE(at + 4) / 2;
+  const samples = new Float32Array(length);
+  for (let i = 0; i < length; ++i) samples[i] = b.readInt16LE(at + 8 + 2 * i) / 32768;
+  return { samples, rate };
+}
+
+// Where two frames differ, within rows [fromRow, toRow): a count and the first pixel.
+function compareFrames(a, b, fromRow = 0, toRow = kHeight) {
+  let count = 0, first = null;
+  for (let y = fromRow; y < toRow; ++y) {
+    for (let x = 0; x < kWidth; ++x) {
+      const i = 4 * (y * kWidth + x);
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+        if (!first) first = `(${x}, ${y}): page ${a.slice(i, i + 3)} against ${b.slice(i, i + 3)}`;
+        ++count;
+      }
+    }
+  }
+  return { count, first };
+}
+
+// A zip archive of [name, bytes] pairs, deflated.
+function makeZip(files) {
+  const locals = [], centrals = [];
+  let offset = 0;
+  for (const [name, bytes] of files) {
+    const data = zlib.deflateRawSync(bytes);
+    const nameBytes = Buffer.from(name);
+    const crc = zlib.crc32(bytes);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(8, 8);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(bytes.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(8, 10);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(data.length, 20);
+    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, data);
+    centrals.push(central, nameBytes);
+    offset += 30 + nameBytes.length + data.length;
+  }
+  const cd = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(files.length, 8);
+  end.writeUInt16LE(files.length, 10);
+  end.writeUInt32LE(cd.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, cd, end]);
+}
+
+// Drops files on the page as a person drops them from a file manager.
+async function drop(page, name, bytes) {
+  await page.evaluate(([fileName, content]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(content)], fileName));
+    document.getElementById('stage').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [name, Array.from(bytes)]);
+}
+
+function cpuTicks(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch (e) { /* gone */ }
+  }
+  return ticks;
+}
+
+// The browser's processes: the one launch() started and all below it.
+function browserPids() {
+  const out = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,args=']).toString().trim().split('\n')
+    .map((l) => l.trim().split(/\s+/));
+  const mark = `--gx-run=${process.pid}`;
+  const pids = new Set(out.filter((f) => f.includes(mark)).map((f) => Number(f[0])));
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of out.map((f) => [Number(f[0]), Number(f[1])]))
+      if (pids.has(ppid) && !pids.has(pid)) { pids.add(pid); grew = true; }
+  }
+  return [...pids];
+}
+
+module.exports = {
+  kWidth, kHeight, serve, launch, openGame, boardInPlace, settle, frame, playScript, runHeadless,
+  readPng, readWav, compareFrames, makeZip, drop, cpuTicks, browserPids,
+};

@@ -107,8 +107,9 @@ int runProgram(const Options& o, Files files) {
             try {
                 recorder = std::make_unique<WavRecorder>(fm, kWavSampleRate, o.audioFile);
             } catch (const std::exception& e) {
+                // Like --record and --script: a file the options name that cannot be had.
                 std::cerr << "gambolix: " << e.what() << '\n';
-                return 1;
+                return 2;
             }
             headless->setRecorder(recorder.get());
         }
@@ -192,12 +193,10 @@ int runProgram(const Options& o, Files files) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
         // file goes on until the last note has sounded out.
         recorder->renderUntil(std::max(headless->elapsedNs(), fm.busTimeNs()) + 300'000'000);
-        try {
-            recorder->finish();
-        } catch (const std::exception& e) {
-            std::cerr << "gambolix: " << e.what() << '\n';
-            if (status == 0) status = 1;
-        }
+        const bool written = recorder->finish();
+        if (const auto failure = recorder->takeFailure())
+            std::cerr << "gambolix: " << *failure << '\n';
+        if (!written && status == 0) status = 1;
     }
     // A script's shot that could not be written fails the run, as --shot does.
     if (headless && headless->shotFailed() && status == 0) status = 1;

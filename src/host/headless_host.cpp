@@ -52,7 +52,12 @@ void HeadlessHost::poll() {
     ++polls_;
     clock_.advanceMs(kPollMs);
     fm_.advanceTo(elapsedNs());
-    if (recorder_) recorder_->renderUntil(elapsedNs());
+    if (recorder_) {
+        recorder_->renderUntil(elapsedNs());
+        // A failed write is said at once; the run goes on.
+        if (const auto failure = recorder_->takeFailure())
+            std::cerr << "gambolix: " << *failure << '\n';
+    }
     if (delay_ > 0) --delay_;
     while (delay_ == 0) {
         if (!haveNext_) throw QuitRequest{0};

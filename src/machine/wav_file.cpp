@@ -1,8 +1,12 @@
-// The WAV writer: a RIFF header whose two sizes are filled in at the end, then the samples,
-// every number little-endian.
+// The WAV writer: a RIFF header whose two sizes are kept true as the samples go in, then the
+// samples, every number little-endian.
 #include "machine/wav_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -59,32 +63,27 @@ std::array<uint8_t, kHeaderBytes> header(int sampleRate, uint64_t frames) {
 
 WavRecorder::WavRecorder(FmPorts& ports, int sampleRate, const std::string& path)
     : synth_(ports, sampleRate), sampleRate_(sampleRate), path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_)
+    // Opened without truncating: a file of that name is left as it is until the first samples
+    // are ready to go into it.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0)
         throw std::runtime_error("cannot write the sound file " + path + ": " +
                                  std::strerror(errno));
-    std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
-    const auto h = header(sampleRate_, 0);
-    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) fail();
+    buffer_.reserve(kFileBufferBytes);
 }
 
 WavRecorder::~WavRecorder() {
-    if (!file_) return;
-    try {
-        finish();
-    } catch (const std::exception&) {
-    }
+    finish();
 }
 
 void WavRecorder::renderUntil(uint64_t untilNs) {
-    if (!file_) return;
+    if (fd_ < 0) return;
     // Samples n with n / rate < untilNs seconds.
     const auto target = static_cast<uint64_t>(
         (static_cast<unsigned __int128>(untilNs) * static_cast<unsigned>(sampleRate_) +
          kNsPerSecond - 1) /
         kNsPerSecond);
     std::array<int16_t, kChunkFrames> samples{};
-    std::array<uint8_t, 2 * kChunkFrames> bytes{};
     while (frames_ < target) {
         // Silence is counted, not rendered: its zeros are written when sound or the end follows.
         if (const uint64_t quiet = synth_.skipSilence(target - frames_)) {
@@ -96,43 +95,108 @@ void WavRecorder::renderUntil(uint64_t untilNs) {
         synth_.render(samples.data(), n);
         writeZeros(zeroFrames_);
         zeroFrames_ = 0;
-        for (size_t i = 0; i < n; ++i) put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-        if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) fail();
+        for (size_t i = 0; i < n; ++i) {
+            buffer_.push_back(static_cast<uint8_t>(samples[i] & 0xFF));
+            buffer_.push_back(static_cast<uint8_t>((samples[i] >> 8) & 0xFF));
+        }
         frames_ += n;
+        if (buffer_.size() >= kFileBufferBytes) flush();
     }
+    // The file is brought up to date, header and all, at least every second of sound, so that a
+    // run killed outright leaves a file that plays what was rendered.
+    if (frames_ >= shownFrames_ + static_cast<uint64_t>(sampleRate_)) {
+        writeZeros(zeroFrames_);
+        zeroFrames_ = 0;
+        flush();
+    }
+}
+
+void WavRecorder::failWith(int error) {
+    if (failed_) return;
+    failed_ = true;
+    failure_ = "cannot write the sound file " + path_ + ": " + std::strerror(error);
+    // What is in the file stays whole: the samples already there and a header that counts
+    // them, no half-written chunk after them.
+    if (::ftruncate(fd_, static_cast<off_t>(kHeaderBytes + 2 * fileFrames_)) == 0) writeHeader();
+    buffer_.clear();
+}
+
+bool WavRecorder::writeAll(const uint8_t* data, size_t size, off_t at) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd_, data + done, size - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failWith(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void WavRecorder::writeHeader() {
+    const auto h = header(sampleRate_, fileFrames_);
+    for (size_t done = 0; done < h.size();) {
+        const ssize_t n = ::pwrite(fd_, h.data() + done, h.size() - done, static_cast<off_t>(done));
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    shownFrames_ = fileFrames_;
+}
+
+void WavRecorder::flush() {
+    if (failed_ || fd_ < 0) return;
+    if (!started_) {
+        // The first samples: only now is an earlier file of this name replaced.
+        started_ = true;
+        if (::ftruncate(fd_, 0) != 0) return failWith(errno);
+        writeHeader();
+    }
+    const off_t at = static_cast<off_t>(kHeaderBytes + 2 * fileFrames_);
+    if (!buffer_.empty() && !writeAll(buffer_.data(), buffer_.size(), at)) return;
+    fileFrames_ += buffer_.size() / 2;
+    buffer_.clear();
+    writeHeader();
 }
 
 void WavRecorder::writeZeros(uint64_t frames) {
-    static constexpr std::array<uint8_t, kFileBufferBytes> kZeros{};
-    uint64_t bytes = 2 * frames;
-    // A long stretch is skipped over, leaving a hole in the file that reads as zeros; the last
-    // two bytes are written so that the file reaches its length even when nothing follows.
-    if (bytes > kZeros.size()) {
-        if (std::fseek(file_, static_cast<long>(bytes - 2), SEEK_CUR) != 0) fail();
-        bytes = 2;
+    if (frames == 0 || failed_) return;
+    // A long stretch is left as a hole in the file, which reads as zeros; its last sample is
+    // written so that the file reaches its length even when nothing follows.
+    if (2 * frames > kFileBufferBytes) {
+        flush();
+        if (failed_) return;
+        const uint8_t last[2] = {0, 0};
+        const off_t end = static_cast<off_t>(kHeaderBytes + 2 * (fileFrames_ + frames) - 2);
+        if (!writeAll(last, 2, end)) return;
+        fileFrames_ += frames;
+        return;
     }
-    if (std::fwrite(kZeros.data(), 1, bytes, file_) != bytes) fail();
+    buffer_.insert(buffer_.end(), 2 * frames, 0);
+    if (buffer_.size() >= kFileBufferBytes) flush();
 }
 
-void WavRecorder::finish() {
-    if (!file_) return;
+bool WavRecorder::finish() {
+    if (fd_ < 0) return !failed_;
     writeZeros(zeroFrames_);
     zeroFrames_ = 0;
-    const auto h = header(sampleRate_, frames_);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(h.data(), 1, h.size(), file_) != h.size())
-        fail();
-    if (std::fclose(file_) != 0) fail();
-    file_ = nullptr;
-    if (failed_)
-        throw std::runtime_error("cannot write the sound file " + path_ + ": " +
-                                 std::strerror(error_));
+    flush();
+    if (!failed_ && ::fsync(fd_) != 0 && errno != EINVAL) failWith(errno);
+    if (::close(fd_) != 0 && !failed_) failWith(errno);
+    fd_ = -1;
+    return !failed_;
+}
+
+std::optional<std::string> WavRecorder::takeFailure() {
+    if (failure_.empty() || failureTaken_) return std::nullopt;
+    failureTaken_ = true;
+    return failure_;
 }
 
 void renderWav(FmPorts& ports, int sampleRate, uint64_t untilNs, const std::string& path) {
     WavRecorder recorder(ports, sampleRate, path);
     recorder.renderUntil(untilNs);
-    recorder.finish();
+    if (!recorder.finish()) throw std::runtime_error(*recorder.takeFailure());
 }
 
 WavSound readWav(const std::string& path) {

@@ -10,10 +10,13 @@
 // until then; see FmPorts::kQueueCapacity for what happens beyond four sweeps).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,34 +27,44 @@ namespace gx {
 
 class WavRecorder {
   public:
-    // Opens the file; throws std::runtime_error with a one-line message when it cannot.
+    // Opens the file, without touching what it holds until the first samples are ready; throws
+    // std::runtime_error with a one-line message when it cannot.
     WavRecorder(FmPorts& ports, int sampleRate, const std::string& path);
-    // Finishes the file if finish was not called (errors are then ignored).
+    // Finishes the file if finish was not called.
     ~WavRecorder();
     WavRecorder(const WavRecorder&) = delete;
     WavRecorder& operator=(const WavRecorder&) = delete;
 
-    // Renders every sample that lies before untilNs (virtual time since the run began).
+    // Renders every sample that lies before untilNs (virtual time since the run began). A write
+    // that fails stops the file where it is, whole; the run goes on.
     void renderUntil(uint64_t untilNs);
-    // Writes the header's sizes and closes the file; throws std::runtime_error on a write error.
-    void finish();
+    // Writes what is left and closes the file. False when a write failed.
+    bool finish();
     uint64_t framesWritten() const { return frames_; }
+    // The message of a failed write, once: the caller says it when it happens.
+    std::optional<std::string> takeFailure();
+    bool failed() const { return failed_; }
 
   private:
+    void writeZeros(uint64_t frames);
+    void flush();
+    void writeHeader();
+    bool writeAll(const uint8_t* data, size_t size, off_t at);
+    void failWith(int error);
+
     FmSynth synth_;
     int sampleRate_;
     std::string path_;
-    std::FILE* file_ = nullptr;
-    uint64_t frames_ = 0;
-    uint64_t zeroFrames_ = 0;  // silence counted but not yet in the file
-    void writeZeros(uint64_t frames);
-    // The first write that failed, with the system's reason for it.
-    void fail() {
-        if (!failed_) error_ = errno;
-        failed_ = true;
-    }
+    int fd_ = -1;
+    std::vector<uint8_t> buffer_;  // samples not yet in the file
+    uint64_t frames_ = 0;          // rendered or counted
+    uint64_t zeroFrames_ = 0;      // silence counted but not yet in the buffer or the file
+    uint64_t fileFrames_ = 0;      // in the file
+    uint64_t shownFrames_ = 0;     // as the header in the file counts them
+    bool started_ = false;
     bool failed_ = false;
-    int error_ = 0;
+    std::string failure_;
+    bool failureTaken_ = false;
 };
 
 // Renders the sound from time 0 to untilNs into a new WAV file at path.

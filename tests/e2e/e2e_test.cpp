@@ -266,7 +266,7 @@ TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
          "options)"},
         {"--headless --script /nonexistent/s.script", 2,
          "gambolix: cannot read the script /nonexistent/s.script: No such file or directory"},
-        {"--headless --audio /nonexistent/x.wav", 1,
+        {"--headless --audio /nonexistent/x.wav", 2,
          "gambolix: cannot write the sound file /nonexistent/x.wav: No such file or directory"},
         {"--headless --shot /nonexistent/x.png", 1,
          "gambolix: cannot write /nonexistent/x.png: No such file or directory"},

@@ -12,6 +12,7 @@
 #include "machine/errors.h"
 #include "machine/files.h"
 #include "machine/item_reader.h"
+#include "machine/replacing_file.h"
 #include "machine/screen.h"
 #include "picture_io.h"
 
@@ -139,11 +140,12 @@ const PixelMap& squareMap(const ArtFile& file, const std::string& name) {
     return m;
 }
 
+// Written whole beside its name and renamed into place, as the pictures are.
 void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw ToolError(path.string() + ": cannot be written");
+    ReplacingFile out(path.string());
+    if (!out.file()) throw ToolError(out.error());
+    if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size() || !out.commit())
+        throw ToolError(out.error().empty() ? path.string() + ": cannot be written" : out.error());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "game/display/picture_file.h"
 #include "machine/files.h"
-
+#include "machine/replacing_file.h"
 namespace gx::pic {
 namespace {
 
@@ -18,11 +18,13 @@ unsigned getLe16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<unsigned>(b[at] | (b[at + 1] << 8));
 }
 
+// Written under a temporary name beside the file and renamed into place: a game running
+// meanwhile reads the whole old picture or the whole new one, never a part.
 void writeFile(const std::filesystem::path& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) throw ToolError(path.string() + ": cannot be written");
+    ReplacingFile out(path.string());
+    if (!out.file()) throw ToolError(out.error());
+    if (std::fwrite(data, 1, size, out.file()) != size || !out.commit())
+        throw ToolError(out.error().empty() ? path.string() + ": cannot be written" : out.error());
 }
 
 }  // namespace

@@ -29,9 +29,12 @@ class FatalError : public std::runtime_error {
     void setFileIfEmpty(const std::string& f) {
         if (file_.empty()) file_ = f;
     }
+    // The system's reason, when there is one beyond the report's text (not on the screen).
+    const std::string& reason() const { return reason_; }
+    void setReason(std::string r) { reason_ = std::move(r); }
 
   private:
-    std::string text_, file_, routine_;
+    std::string text_, file_, routine_, reason_;
 };
 
 // The host asks the program to end (window closed, signal, end of a headless script).

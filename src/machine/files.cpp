@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -41,7 +42,12 @@ FileStream::FileStream(const Files& files, const std::string& name, const char* 
         const auto other = files.resolve(name);
         opened = other && *other != name && openAt(files.dir_, *other, noSuchFile);
     }
-    if (!opened) throw FatalError(kFileNotFound, name, routine);
+    if (!opened) {
+        // The report's text is the program's own; the line on standard error can say why.
+        FatalError e(kFileNotFound, name, routine);
+        if (error_ != 0) e.setReason(std::strerror(error_));
+        throw e;
+    }
 }
 
 FileStream::~FileStream() {
@@ -68,11 +74,14 @@ bool FileStream::openAt(int dir, const std::string& path, bool& noSuchFile) {
     fd_ = ::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         noSuchFile = errno == ENOENT;
+        // Anything but a missing file (no permission, no descriptors left) is worth saying.
+        if (!noSuchFile) error_ = errno;
         return false;
     }
     firstBytes_ = readSome();
     bool ok = firstBytes_ != SIZE_MAX;
     noSuchFile = !ok && errno == EISDIR;
+    if (!ok && !noSuchFile) error_ = errno;
     if (ok && (firstBytes_ == 0 || firstBytes_ == kBufferBytes)) {
         struct stat st {};
         ok = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
@@ -91,7 +100,11 @@ std::span<const uint8_t> FileStream::next() {
     }
     if (ended_) return {};
     const size_t got = readSome();
-    if (got == SIZE_MAX) throw FatalError(kFileNotFound, name_, routine_);
+    if (got == SIZE_MAX) {
+        FatalError e(kFileNotFound, name_, routine_);
+        e.setReason(std::strerror(errno));
+        throw e;
+    }
     return {buffer_, got};
 }
 

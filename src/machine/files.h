@@ -38,6 +38,7 @@ class FileStream final : public ByteSource {
     bool firstTaken_ = false;
     std::string name_;
     const char* routine_;
+    int error_ = 0;  // why the open failed, when the file was there
     uint8_t buffer_[kBufferBytes];
 };
 

@@ -17,6 +17,7 @@ std::string fatalReportLine(const FatalError& e) {
     std::string line = "gambolix: " + e.text();
     if (!e.file().empty()) line += ": " + e.file();
     if (!e.routine().empty()) line += " (in " + e.routine() + ")";
+    if (!e.reason().empty()) line += ": " + e.reason();
     return line;
 }
 

@@ -102,7 +102,7 @@ files_note=""
 if command -v strace >/dev/null; then
     opens() {
         strace -f -qq -e trace=openat -o "$out/strace.txt" "$@" >/dev/null
-        grep -cE 'openat\(AT_FDCWD, "[^/"]+", .*= [0-9]+$' "$out/strace.txt" || true
+        grep -cE 'openat\((AT_FDCWD|[0-9]+), "[^/"]+", .*= [0-9]+$' "$out/strace.txt" || true
     }
     startup_files=$(opens $startup_cmd)
     game_files=$(opens $game_cmd)

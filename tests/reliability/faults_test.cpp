@@ -174,6 +174,10 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& f = GetParam();
+    // UndefinedBehaviorSanitizer's own checks open files as they go; with no descriptor left
+    // they fail and report a fault of their own making.
+    if (f.name == std::string("OutOfDescriptorsSaysSo") && std::getenv("UBSAN_OPTIONS"))
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
     std::string why;
     const std::string prefix = f.needsMount ? namespacePrefix(&why) : "";
     if (f.needsMount && prefix.empty()) GTEST_SKIP() << why;

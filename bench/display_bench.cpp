@@ -156,6 +156,30 @@ void slideInFloor(benchmark::State& state) {
     state.counters["passes"] = static_cast<double>(passes);
 }
 
+// The true floor of the slide-in: the band of 280 by 199 pixels its strips cover moved one pixel
+// right, a memmove a row, as many times as the slide makes passes. The routine copies strips out
+// and back through a buffer, as the original did with its image get and put.
+void slideInBandFloor(benchmark::State& state) {
+    SlideStart s;
+    const int64_t passes = slidePasses();
+    std::vector<uint8_t> pixels(s.g.bm.screen.pixels().begin(), s.g.bm.screen.pixels().end());
+    const std::vector<uint8_t> start = pixels;
+    size_t width = 280;
+    benchmark::DoNotOptimize(width);
+    constexpr size_t kStride = Screen::kWidth;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = start;
+        state.ResumeTiming();
+        for (int64_t pass = 0; pass < passes; ++pass)
+            for (size_t r = 0; r < 199; ++r)
+                std::memmove(&pixels[(1 + r) * kStride + 17], &pixels[(1 + r) * kStride + 16],
+                             width);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["passes"] = static_cast<double>(passes);
+}
+
 // The part of start-up that is the program's own: from the mouse start-up to the first frame
 // with the board in place and the side panel drawn (the slide-in unpaced). No floor: it reads
 // the data file and 140 picture files and slides the board, each measured on its own above.
@@ -174,6 +198,7 @@ BENCHMARK(loadPictureGame)->Name("loadPicture/game");
 BENCHMARK(loadPictureFloor)->Name("loadPicture/floor");
 BENCHMARK(slideInGame)->Name("slideBoardIn/game")->Unit(benchmark::kMicrosecond);
 BENCHMARK(slideInFloor)->Name("slideBoardIn/floor")->Unit(benchmark::kMicrosecond);
+BENCHMARK(slideInBandFloor)->Name("slideBoardIn band/floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstFrame)->Name("startUp + newGame")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -33,7 +33,7 @@ if [ -z "$build" ]; then
 else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGX_BENCHMARKS=ON >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target gambolix gambolix-data gambolix-bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target gambolix gambolix-data gambolix-bench gambolix-file-floor >/dev/null
 build=$(cd "$build" && pwd)
 game=$build/gambolix
 data=$build/data
@@ -118,11 +118,21 @@ if command -v strace >/dev/null; then
         --benchmark_out="$out/file-floor.json" --benchmark_out_format=json >/dev/null 2>&1
     per_file_us=$(jq -r '[.benchmarks[] | select(.run_name == "drawBoard/floor" and
         .aggregate_name == "median")][0].real_time / 128 / 1000' "$out/file-floor.json")
-    files_note=$(awk -v s="$startup_files" -v g="$game_files" -v f="$per_file_us" \
-        -v gm="$game_ms" -v sm="$startup_ms" 'BEGIN {
-            n = g - s; floor = n * f / 1000;
-            printf "| Game beyond start-up, against its %d file reads at %.2f µs each | %.1f ms | %.1f ms | %.2f |\n",
-                n, f, gm - sm, floor, (gm - sm) / floor }')
+    # The game beyond start-up against its own file reads replayed alone, all four commands
+    # timed in one hyperfine run: the game, its start-up, the reads and the reader's own start.
+    strace -f -qq -e trace=openat -o "$out/strace.txt" $game_cmd >/dev/null
+    grep -oE 'openat\([0-9]+, "[^/"]+", .*= [0-9]+$' "$out/strace.txt" |
+        sed -E 's/^openat\([0-9]+, "([^"]+)".*/\1/' | tail -n +$((startup_files + 1)) >"$out/files.txt"
+    : >"$out/no-files.txt"
+    floor=$build/bench/gambolix-file-floor
+    hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$out/paired.json" \
+        "$game_cmd" "$startup_cmd" "$floor $data $out/files.txt" "$floor $data $out/no-files.txt" \
+        >/dev/null 2>>"$out/hyperfine.log"
+    files_note=$(jq -r '[.results[].median * 1000] | @tsv' "$out/paired.json" |
+        awk -v n="$(wc -l <"$out/files.txt")" -F'\t' '{
+            game = $1 - $2; floor = $3 - $4;
+            printf "| Game beyond start-up, against its %d file reads replayed alone (paired in one run) | %.1f ms | %.1f ms | %.2f |\n",
+                n, game, floor, game / floor }')
 fi
 
 # ---- 3. peak resident memory ----

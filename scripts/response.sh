@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's response: from an input reaching the game to the frame that shows its answer, as
-# the game logs it (GAMBOLIX_LATENCY_LOG), over a scripted session under a private Xvfb: the two
+# the game logs it (GAMBOLIX_LATENCY_LOG), and then from outside the game (outside-response: XTest
+# clicks and the window's pixels read back until they show the answer), over a scripted session under a private Xvfb: the two
 # knights of each side jumping out and back 20 times, each pick-up and drop a click after the
 # pointer has glided to its square; every click changes the board or the status bar.
 #   scripts/response.sh [BUILD_DIR]      (default build/release)
@@ -49,3 +50,12 @@ for kind in button move; do
                    kind, NR, m / 1000, p / 1000, v[NR] / 1000, f / 1000
         }'
 done
+
+# From outside: the same moves, each click made through XTest and timed to the window's change.
+if [ -x "$GX_BUILD/tests/window/outside-response" ]; then
+    gx_start_game --mute --scale 3
+    sleep 2
+    "$GX_BUILD/tests/window/outside-response" "$GX_WINDOW" 3 10 | sed 's/^/outside, /'
+else
+    echo "outside: not built (needs libxtst-dev)"
+fi

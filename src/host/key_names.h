@@ -19,6 +19,10 @@ inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, 
 // text in UTF-8). Nothing for an unknown name.
 std::optional<std::string> keyTextForName(std::string_view name);
 
+// A character's UTF-8 bytes, as the window's text input gives it; nothing for a control
+// character, a surrogate or a value past U+10FFFF.
+std::optional<std::string> utf8For(char32_t cp);
+
 // The name a script writes for a key text (the inverse of keyTextForName).
 std::optional<std::string> nameForKeyText(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "host/key_names.h"
 #include "host/pointer_arrow.h"
 #include "host/window_policy.h"
 #include "machine/errors.h"
@@ -69,26 +70,6 @@ constexpr double kSendWakeMs = 40;
 // Writes made while no sound runs (before the page's first click or key) wait here and reach the
 // chip at once when sound starts; a long spell keeps only each register's last value.
 constexpr size_t kBacklogLimit = FmPorts::kRingSize;
-
-std::string utf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 struct PointerState {
     bool shown = false;
@@ -202,7 +183,8 @@ WebHost::Impl::Pumped WebHost::Impl::pump(bool oneButtonChange) {
                 break;
             }
             case kText:
-                for (std::string& k : keys.textInput(utf8(static_cast<char32_t>(e[0])))) {
+                for (std::string& k :
+                     keys.textInput(utf8For(static_cast<char32_t>(e[0])).value_or(std::string()))) {
                     keyboard.push(std::move(k));
                     p.input = true;
                 }

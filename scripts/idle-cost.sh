@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The window's cost while the players think: CPU time of the game over SECONDS (default 20) under
-# a private Xvfb, first idle, then with the pointer moving over the board without pause.
+# a private Xvfb, first idle, then with the pointer moving over the board without pause, then idle
+# again with a gamepad plugged in (SDL's virtual one, through the window tests' hook).
 #   scripts/idle-cost.sh [BUILD_DIR] [SECONDS]      (default build/release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
 seconds=${2:-20}
 source "$here/window-lib.sh"
-trap 'gx_stop_game; gx_stop_xvfb' EXIT
+pad=$(mktemp -u)
+mkfifo "$pad"
+exec 5<>"$pad"  # held open, so that the game's end of it never sees the file end
+trap 'gx_stop_game; gx_stop_xvfb; rm -f "$pad"' EXIT
 
 gx_start_xvfb
-gx_start_game --mute --scale 3
+GAMBOLIX_TEST_VIRTUAL_PAD=$pad gx_start_game --mute --scale 3
 sleep 3  # start-up and slide-in done
 
 percent() {  # cpu ns, wall ns
@@ -47,3 +51,6 @@ awk -v n=$((seconds * 250)) -v w="$GX_WINDOW" -v s=3 'BEGIN {
 measure "idle" sleep "$seconds"
 measure "pointer moving" xdotool "$moves"
 rm -f "$moves"
+echo "attach 1" >&5
+sleep 1
+measure "idle, a gamepad plugged in" sleep "$seconds"

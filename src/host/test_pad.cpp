@@ -34,13 +34,20 @@ std::unique_ptr<TestPad> TestPad::fromEnvironment() {
 }
 
 TestPad::TestPad(int fd) : fd_(fd), pads_(std::make_unique<Pads>()) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { run(); });
 }
 
 TestPad::~TestPad() {
     stop_ = true;
+    if (wake_[1] >= 0) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
+    }
     thread_.join();
     ::close(fd_);
+    for (int w : wake_)
+        if (w >= 0) ::close(w);
     for (SDL_Joystick* j : pads_->open)
         if (j) SDL_JoystickClose(j);
 }
@@ -48,8 +55,9 @@ TestPad::~TestPad() {
 void TestPad::run() {
     std::string pending;
     while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
+        // Asleep until a line comes or the window closes.
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, wake_[0] >= 0 ? 2 : 1, wake_[0] >= 0 ? -1 : 20) <= 0 || stop_) continue;
         char buf[512];
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n <= 0) break;  // the file's end
@@ -70,7 +78,7 @@ void TestPad::carryOut(const std::string& line) {
         int ms = 0;
         if (!(in >> ms)) return bad();
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!stop_ && std::chrono::steady_clock::now() < until) SDL_Delay(5);
+        while (!stop_ && std::chrono::steady_clock::now() < until) SDL_Delay(5);  // tests only
         return;
     }
     if (verb == "touch") {

@@ -31,6 +31,7 @@ class TestPad {
     void carryOut(const std::string& line);
 
     int fd_ = -1;
+    int wake_[2] = {-1, -1};  // a pipe that ends the thread's wait
     std::atomic<bool> stop_{false};
     std::thread thread_;
     struct Pads;

@@ -173,6 +173,7 @@ struct WindowHost::Impl {
     void presentWithRenderer();
 
     // window_pacing.cpp
+    void findDisplayConnection();
     void readRefreshRate();
     void takeBeat();
     bool sleepForEvent(uint64_t ns);
@@ -248,6 +249,7 @@ struct WindowHost::Impl {
     bool touchIgnored = false;  // the finger closed the help: nothing more of it counts
 
     std::unique_ptr<TestPad> testPad;  // the window tests' virtual gamepads
+    int displayFd = -1;                // the X server's connection, to wait on beside the pads
 
     // The help overlay: open, and whether the frame last shown had it.
     bool helpOpen = false;

@@ -106,6 +106,7 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     // Gamepads, those plugged in already and those to come, each announced by an event. Without
     // the interface the game plays on without them.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) testPad = TestPad::fromEnvironment();
+    findDisplayConnection();
     // The help shows by itself once, at the first start.
     helpOpen = helpDueOnce(helpSeenFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 

@@ -27,11 +27,12 @@ gx_stop_xvfb() {
 
 # Starts the game in its window with the given options (in its data folder); sets GX_PID and
 # GX_WINDOW once the window is mapped. Its configuration folder is a scratch one that has seen
-# the help already, so the game starts straight away and the user's own is left alone.
+# the help already (unless GX_FIRST_START is set), so the game starts straight away and the
+# user's own is left alone.
 gx_start_game() {
     GX_CONFIG=${GX_CONFIG:-$(mktemp -d)}
     mkdir -p "$GX_CONFIG/gambolix"
-    : >"$GX_CONFIG/gambolix/seen-help"
+    [ -n "${GX_FIRST_START:-}" ] || : >"$GX_CONFIG/gambolix/seen-help"
     (cd "$GX_BUILD/data" && XDG_CONFIG_HOME=$GX_CONFIG exec "$GX_BUILD/gambolix" "$@") >/dev/null 2>&1 &
     GX_PID=$!
     GX_WINDOW=

@@ -104,6 +104,7 @@ WindowHost::Impl::Queue WindowHost::Impl::runQueued(bool oneButtonChange, Pumped
                 continue;
             }
             case Queued::Key:
+                if (helpOpen) break;  // the program gets no key while the help shows
                 // A person moves the mouse a little before a key command, since the program
                 // takes no key after a click or a key until the pointer has moved: a pixel aside
                 // and back, each at a poll of its own that the program reads the driver at, then

@@ -119,14 +119,24 @@ void TestPad::carryOut(const std::string& line) {
     std::string name;
     int value = 0;
     if (!pad || !(in >> name >> value)) return bad();
+    // A virtual pad's state is taken in at SDL's next look at the pads: the line after waits for
+    // that, so that a quick press and release are never taken in together as no change at all.
+    auto untilSeen = [this](auto seen) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!stop_ && !seen() && std::chrono::steady_clock::now() < until) SDL_Delay(1);
+    };
     if (verb == "button") {
         const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
         if (b == SDL_CONTROLLER_BUTTON_INVALID) return bad();
-        SDL_JoystickSetVirtualButton(pad, b, value ? 1 : 0);
+        const Uint8 state = value ? 1 : 0;
+        SDL_JoystickSetVirtualButton(pad, b, state);
+        untilSeen([&] { return SDL_JoystickGetButton(pad, b) == state; });
     } else if (verb == "axis") {
         const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name.c_str());
         if (a == SDL_CONTROLLER_AXIS_INVALID) return bad();
-        SDL_JoystickSetVirtualAxis(pad, a, static_cast<Sint16>(value));
+        const auto v = static_cast<Sint16>(value);
+        SDL_JoystickSetVirtualAxis(pad, a, v);
+        untilSeen([&] { return SDL_JoystickGetAxis(pad, a) == v; });
     } else {
         bad();
     }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/session_recorder.h"
 #include "host/window_impl.h"
 
 namespace gx {

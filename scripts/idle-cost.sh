@@ -2,14 +2,18 @@
 # The window's cost while the players think: CPU time of the game over SECONDS (default 20) under
 # a private Xvfb, first idle, then with the pointer moving over the board without pause; with
 # sound on (SDL's dummy audio driver where there is no card, as a user without one gets) and
-# then muted.
+# then muted; muted, also idle with a gamepad plugged in (SDL's virtual one, through the window
+# tests' hook).
 #   scripts/idle-cost.sh [BUILD_DIR] [SECONDS]      (default build/release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
 seconds=${2:-20}
 source "$here/window-lib.sh"
-trap 'gx_stop_game; gx_stop_xvfb' EXIT
+pad=$(mktemp -u)
+mkfifo "$pad"
+exec 5<>"$pad"  # held open, so that the game's end of it never sees the file end
+trap 'gx_stop_game; gx_stop_xvfb; rm -f "$pad"' EXIT
 
 gx_start_xvfb
 
@@ -30,9 +34,9 @@ measure() {  # label, then the command that runs during the interval (or "sleep"
 
 for sound in on off; do
     if [ "$sound" = on ]; then
-        SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} gx_start_game --scale 3
+        SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} GAMBOLIX_TEST_VIRTUAL_PAD=$pad gx_start_game --scale 3
     else
-        gx_start_game --mute --scale 3
+        GAMBOLIX_TEST_VIRTUAL_PAD=$pad gx_start_game --mute --scale 3
     fi
     sleep 3  # start-up and slide-in done
     # The pointer goes round the board's edge: 250 reports a second, as from a common mouse, each a
@@ -53,5 +57,10 @@ for sound in on off; do
     measure "sound $sound, idle" sleep "$seconds"
     measure "sound $sound, pointer moving" xdotool "$moves"
     rm -f "$moves"
+    if [ "$sound" = off ]; then
+        echo "attach 1" >&5
+        sleep 1
+        measure "sound off, idle, a gamepad plugged in" sleep "$seconds"
+    fi
     gx_stop_game
 done

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots with the headless runner: docs/start.png and docs/play.png.
+# Makes the README's screenshots: docs/start.png and docs/play.png with the headless runner, and
+# docs/help.png, the help overlay of a first start, from the window under a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -19,3 +20,13 @@ for name in start play; do
     fi
 done
 echo "docs/start.png docs/play.png"
+
+# The help shows only in the window: a first start at twice the picture, square pixels.
+GX_BUILD=$PWD/build/$preset
+source scripts/window-lib.sh
+trap 'gx_stop_game; gx_stop_xvfb; rm -rf "$tmp"' EXIT
+gx_start_xvfb
+GX_FIRST_START=1 gx_start_game --mute --scale 2 --no-aspect
+sleep 2
+import -window "$GX_WINDOW" "png:docs/help.png"
+echo "docs/help.png"

@@ -26,9 +26,14 @@ gx_stop_xvfb() {
 }
 
 # Starts the game in its window with the given options (in its data folder); sets GX_PID and
-# GX_WINDOW once the window is mapped.
+# GX_WINDOW once the window is mapped. Its configuration folder is a scratch one that has seen
+# the help already (unless GX_FIRST_START is set), so the game starts straight away and the
+# user's own is left alone.
 gx_start_game() {
-    (cd "$GX_BUILD/data" && exec "$GX_BUILD/gambolix" "$@") >/dev/null 2>&1 &
+    GX_CONFIG=${GX_CONFIG:-$(mktemp -d)}
+    mkdir -p "$GX_CONFIG/gambolix"
+    [ -n "${GX_FIRST_START:-}" ] || : >"$GX_CONFIG/gambolix/seen-help"
+    (cd "$GX_BUILD/data" && XDG_CONFIG_HOME=$GX_CONFIG exec "$GX_BUILD/gambolix" "$@") >/dev/null 2>&1 &
     GX_PID=$!
     GX_WINDOW=
     for _ in $(seq 100); do
@@ -43,6 +48,8 @@ gx_start_game() {
 gx_stop_game() {
     [ -n "${GX_PID:-}" ] && kill "$GX_PID" 2>/dev/null && wait "$GX_PID" 2>/dev/null
     GX_PID=
+    [ -n "${GX_CONFIG:-}" ] && rm -rf "$GX_CONFIG"
+    GX_CONFIG=
 }
 
 # CPU time of every thread of process $1 so far, in nanoseconds (the scheduler's own count).

@@ -12,8 +12,10 @@ const char* const kUsage =
     "  --no-aspect        square pixels instead of the 4:3 picture of the day\n"
     "  --fullscreen       start in full screen (Alt+Enter toggles)\n"
     "  --mute             no sound\n"
-    "  --no-mouse         no mouse driver, as on a PC without one: the keys then act\n"
-    "                     only on the square the cursor is on\n"
+    "  --no-mouse         no mouse driver, as on a PC without one, to show how the\n"
+    "                     game behaves then: its keys act only on the square the\n"
+    "                     cursor is on, so no game can be played through (to play\n"
+    "                     without a mouse, turn the keyboard pointer on with F2)\n"
     "  --record FILE      write the session as a script that --headless --script replays\n"
     "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
     "  --headless         no window: input from --script, frames to PNG files\n"
@@ -23,7 +25,9 @@ const char* const kUsage =
     "  --clock HH:MM:SS   headless: the time the virtual clock starts at (default 12:00:00)\n"
     "  --audio FILE.wav   headless: write the sound of the whole run as a WAV file\n"
     "  --version          print the version\n"
-    "  --help             print this help\n";
+    "  --help             print this help\n"
+    "In the window F1 shows the controls (mouse, keys, the keyboard pointer, gamepads,\n"
+    "touch) and F2 turns the keyboard pointer on and off.\n";
 
 namespace {
 

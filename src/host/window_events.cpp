@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/screenshot.h"
 #include "host/session_recorder.h"
@@ -36,12 +37,7 @@ static_assert(hid::kLeftCtrl == SDL_SCANCODE_LCTRL && hid::kRightGui == SDL_SCAN
 void WindowHost::Impl::movePointer(int windowX, int windowY, Pumped& p) {
     Size win;
     SDL_GetWindowSize(window, &win.w, &win.h);
-    const PixelSpot at = pictureSpotAt(windowX, windowY, fitPicture(win, settings.aspect));
-    if (at == spot) return;
-    spot = at;
-    mouse.hostMotion(at.x, at.y);
-    latency.input("move", arrivedNs);
-    p.changed = true;
+    moveSpot(pictureSpotAt(windowX, windowY, fitPicture(win, settings.aspect)), p);
 }
 
 // Notes what a window event means for the frame; returns whether the window must be drawn again.
@@ -82,6 +78,12 @@ void WindowHost::Impl::runHostKey(HostKey key) {
                 std::cerr << "gambolix: screenshot " << name << '\n';
             break;
         }
+        case HostKey::Help:
+            showHelp(!helpOpen);
+            break;
+        case HostKey::KeyboardPointer:
+            setKeyboardPointer(!keyboardPointer);
+            break;
         case HostKey::None:
             break;
     }
@@ -104,6 +106,9 @@ WindowHost::Impl::Pumped WindowHost::Impl::pump(bool oneButtonChange, uint64_t u
     // One look at the window system, then the queue taken as it stands: a moving mouse queues
     // many events, and each SDL_PollEvent would look again.
     SDL_PumpEvents();
+    // What the other pointers have queued, and what time has brought them, goes first.
+    driveInputs(nowNs());
+    if (queueEnds(runQueued(oneButtonChange, p), oneButtonChange, p)) return p;
     while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         // A press stays at the head of the queue, with everything after it, until the program
         // has had the polls it needs since the last release.
@@ -137,9 +142,12 @@ bool WindowHost::Impl::reportEnded() {
 }
 
 // The one switch over the window's events. For the program a key goes to the keyboard, a button
-// to the driver, and the window's close ends the program. The fatal report gives the program
-// nothing: a key press ends it (not a modifier's, a repeat's or one of the window's own keys),
-// and so does the window's close. Both keep the window's own keys, its changes and the pointer.
+// to the driver, and the window's close ends the program; gamepads, the keyboard pointer and
+// touch work the driver and the keyboard through the queue of window_input.cpp. The help
+// overlay, while it shows, takes every press (of a key, a button, a finger) to put it away and
+// gives the program none. The fatal report gives the program nothing: a key press ends it (not a
+// modifier's, a repeat's or one of the window's own keys), and so does the window's close. Both
+// keep the window's own keys, its changes and the pointer.
 bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButtonChange,
                                  Pumped& p) {
     const bool report = to == EventsFor::Report;
@@ -154,44 +162,90 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
             if (report) return true;
             throw QuitRequest{0};
         case SDL_KEYDOWN: {
-            if (report && (e.key.repeat || isModifierKey(e.key.keysym.scancode))) break;
-            KeyTranslator::Press press =
-                keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
-            if (report && press.host == HostKey::None) return true;
+            const int usage = e.key.keysym.scancode;
+            if (report && (e.key.repeat || isModifierKey(usage))) break;
+            KeyTranslator::Press press = keys.keyDown(usage, (e.key.keysym.mod & KMOD_ALT) != 0);
+            if (report) {
+                if (press.host == HostKey::None) return true;
+                if (press.host == HostKey::Help || press.host == HostKey::KeyboardPointer) break;
+            }
+            dropText = false;
+            if (!report && helpOpen && press.host != HostKey::Screenshot &&
+                press.host != HostKey::ToggleFullscreen) {
+                if (!e.key.repeat && !isModifierKey(usage)) showHelp(false);
+                dropText = true;
+                break;
+            }
+            if (!report &&
+                pointerKey(usage, true, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0)) {
+                dropText = true;
+                return queueEnds(runQueued(oneButtonChange, p), oneButtonChange, p);
+            }
             runHostKey(press.host);
             if (!report)
                 for (std::string& k : press.keys) giveKey(std::move(k), p);
             break;
         }
+        case SDL_KEYUP:
+            if (!report && pointerKey(e.key.keysym.scancode, false, false, false))
+                return queueEnds(runQueued(oneButtonChange, p), oneButtonChange, p);
+            break;
         case SDL_TEXTINPUT:
-            if (!report)
-                for (std::string& k : keys.textInput(e.text.text)) giveKey(std::move(k), p);
+            if (!report) {
+                std::vector<std::string> typed = keys.textInput(e.text.text);
+                if (dropText || helpOpen) {
+                    dropText = false;
+                    break;
+                }
+                for (std::string& k : typed) giveKey(std::move(k), p);
+            }
             break;
         case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touch is taken as itself
             movePointer(e.motion.x, e.motion.y, p);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (report) break;
+            if (report || e.button.which == SDL_TOUCH_MOUSEID) break;
             const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                                   : 0;
             if (bit == 0) break;
-            movePointer(e.button.x, e.button.y, p);
-            const int now = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
-            if (now == buttons) break;
-            buttons = now;
-            mouse.hostButtons(buttons);
-            // A press shows (a pick-up, a drop); a release is only the drain's end.
-            if (e.type == SDL_MOUSEBUTTONDOWN) latency.input("button", arrivedNs);
-            if (e.type == SDL_MOUSEBUTTONUP) {
-                released = true;
-                releasePoll = polls;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down && helpOpen) {
+                showHelp(false);
+                break;
             }
-            p.input = true;
+            movePointer(e.button.x, e.button.y, p);
+            int& mine = heldBy[kMouseSource];
+            mine = down ? (mine | bit) : (mine & ~bit);
+            if (!applyButtons(p)) break;
             if (oneButtonChange) return true;
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            openPad(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            closePad(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (report) {
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) return true;
+                break;
+            }
+            return padButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN,
+                             oneButtonChange, p);
+        case SDL_CONTROLLERAXISMOTION:
+            padAxis(e.caxis.which, e.caxis.axis, e.caxis.value);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (report) break;
+            touchEvent(e.type, e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+            return queueEnds(runQueued(oneButtonChange, p), oneButtonChange, p);
         default:
             break;
     }

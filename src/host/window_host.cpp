@@ -31,7 +31,10 @@ constexpr uint64_t kIdleWakeNs = 100'000'000;
 WindowHost::Impl::Pumped WindowHost::Impl::waitUntil(uint64_t deadline, bool endOnInput) {
     Pumped got;
     for (uint64_t now = nowNs(); now < deadline; now = nowNs()) {
-        if (!sleepForEvent(deadline - now)) break;
+        // A held button or direction, or a finger, may have something to do sooner: the pump
+        // carries it out.
+        const uint64_t wake = std::min(deadline, inputsDueNs());
+        if (wake > now && !sleepForEvent(wake - now) && wake == deadline) break;
         Pumped p = pump(endOnInput);
         if (p.changed && !p.input) {
             deadline = std::min(deadline, nextFrameNs);
@@ -99,7 +102,8 @@ void WindowHost::Impl::pollOnce() {
         w = pump(true, from);
     } else {
         // Something to show waits for the next frame; nothing at all, for the idle wake.
-        const uint64_t deadline = p.changed || frameChanged() ? nextFrameNs : nowNs() + kIdleWakeNs;
+        const uint64_t deadline =
+            p.changed || frameChanged() || pointerDriven() ? nextFrameNs : nowNs() + kIdleWakeNs;
         w = waitUntil(deadline, true);
     }
     keepBusClock();
@@ -111,7 +115,7 @@ void WindowHost::Impl::pollOnce() {
     if (nowNs() < nextFrameNs) return;
     if (frameChanged())
         present();
-    else if (p.changed || w.changed)
+    else if (p.changed || w.changed || pointerDriven())
         takeBeat();  // a moved pointer that the frame does not show: still one pass a frame
 }
 
@@ -126,6 +130,8 @@ void WindowHost::animationFrame() {
 
 void WindowHost::waitForKeyOrClose() {
     Impl& h = *impl_;
+    // The report shows at once, whatever the help was showing.
+    h.showHelp(false);
     // Only a key pressed from now on counts: drop the key events already waiting.
     h.dropWaitingKeys();
     h.present();

@@ -183,8 +183,10 @@ KeyTranslator::Press KeyTranslator::keyDown(int usage, bool alt) {
         press.host = HostKey::ToggleFullscreen;
         return press;
     }
-    if (usage == hid::kF12) {
-        press.host = HostKey::Screenshot;
+    if (usage == hid::kF12 || usage == hid::kF1 || usage == hid::kF2) {
+        press.host = usage == hid::kF12  ? HostKey::Screenshot
+                     : usage == hid::kF1 ? HostKey::Help
+                                         : HostKey::KeyboardPointer;
         return press;
     }
     std::string text = ownText(usage);

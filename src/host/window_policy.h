@@ -67,7 +67,7 @@ std::vector<Rect> changedBands(const uint32_t* before, const uint32_t* after);
 // Physical keys by their USB HID keyboard usage ids (SDL's scancodes are these same numbers).
 namespace hid {
 inline constexpr int kReturn = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44;
-inline constexpr int kF1 = 58, kF10 = 67, kF11 = 68, kF12 = 69;
+inline constexpr int kF1 = 58, kF2 = 59, kF10 = 67, kF11 = 68, kF12 = 69;
 inline constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77,
                      kPageDown = 78, kRight = 79, kLeft = 80, kDown = 81, kUp = 82;
 inline constexpr int kKeypadEnter = 88, kKeypad1 = 89, kKeypad9 = 97, kKeypad0 = 98;
@@ -80,6 +80,8 @@ enum class HostKey {
     None,
     ToggleFullscreen,  // Alt+Enter
     Screenshot,        // F12, with or without a modifier
+    Help,              // F1: the help overlay shown or put away
+    KeyboardPointer,   // F2: the keyboard pointer on or off
 };
 
 // Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for
@@ -88,9 +90,9 @@ bool isModifierKey(int usage);
 
 // Turns the window's keyboard events into the program's key texts. Characters come from the
 // window's text input, so that shift and the keyboard layout work; a key press gives a text by
-// itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F1 to
+// itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F3 to
 // F11: a zero and the PC scan code) and for the keypad's digits, which are digits whatever the
-// state of NumLock. Alt+Enter and F12 are the window's own keys.
+// state of NumLock. Alt+Enter, F1, F2 and F12 are the window's own keys.
 class KeyTranslator {
   public:
     struct Press {

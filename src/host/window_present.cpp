@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "host/help_overlay.h"
 #include "host/pointer_arrow.h"
 #include "host/window_impl.h"
 
 namespace gx {
 
 bool WindowHost::Impl::frameChanged() {
-    if (redrawNeeded) return true;
+    if (redrawNeeded || helpOpen != helpShown) return true;
+    if (helpOpen) return false;  // the help covers the whole picture
     PointerState pointer;
     if (mouse.pointerShown()) pointer = {true, mouse.pointerPixelX(), mouse.pointerPixelY()};
     if (pointer != shownPointer) return true;
@@ -62,13 +64,18 @@ void WindowHost::Impl::present() {
 
     PointerState pointer;
     if (mouse.pointerShown()) pointer = {true, mouse.pointerPixelX(), mouse.pointerPixelY()};
-    if (surface && !pictureChanged && !redrawNeeded && shownFrame.size() == picture.size() &&
+    if (surface && !pictureChanged && !redrawNeeded && !helpOpen && !helpShown &&
+        shownFrame.size() == picture.size() &&
         fitPicture({surface->w, surface->h}, settings.aspect) == placed) {
         // The most common frame of all: only the pointer has moved over a still picture.
         presentPointerMove(pointer);
     } else {
-        std::copy(picture.begin(), picture.end(), frame.begin());
-        if (pointer.shown) drawArrow(frame, pointer);
+        if (helpOpen) {
+            drawHelp(frame);  // over everything, the pointer too
+        } else {
+            std::copy(picture.begin(), picture.end(), frame.begin());
+            if (pointer.shown) drawArrow(frame, pointer);
+        }
         if (surface)
             presentToSurface();
         else
@@ -84,8 +91,18 @@ void WindowHost::Impl::present() {
         shownPalette = palette;
     }
     shownPointer = pointer;
+    helpShown = helpOpen;
     latency.presented(nowNs());
     takeBeat();
+}
+
+// The help over the whole frame, in the target's pixel format.
+void WindowHost::Impl::drawHelp(std::vector<uint32_t>& into) {
+    auto colour = [this](HelpRgb c) {
+        return surface ? SDL_MapRGB(surface->format, c.r, c.g, c.b)
+                       : 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+    };
+    drawHelpOverlay(into, {colour(kHelpPaper), colour(kHelpInk), colour(kHelpAccent)});
 }
 
 void WindowHost::Impl::drawArrow(std::vector<uint32_t>& into, const PointerState& pointer) {

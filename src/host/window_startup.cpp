@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/help_overlay.h"
+#include "host/test_pad.h"
 #include "host/window_impl.h"
 #include "host/x11_workaround.h"
 
@@ -39,6 +41,8 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     };
     // A small window has no reason to switch the desktop's compositor off, as SDL would.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Touch is taken as itself (a tap, a long press), not as SDL's stand-in mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // Only a desktop's display will do: without one SDL would settle for drawing off the
     // screen, and the program would run where nobody can see it. SDL_VIDEODRIVER still
     // chooses any driver.
@@ -99,6 +103,13 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     readRefreshRate();
     latency.frameRate(framePeriodNs);
 
+    // Gamepads, those plugged in already and those to come, each announced by an event. Without
+    // the interface the game plays on without them.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) testPad = TestPad::fromEnvironment();
+    findDisplayConnection();
+    // The help shows by itself once, at the first start.
+    helpOpen = helpDueOnce(helpSeenFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+
     if (!settings.mute) openAudio();
 
     startNs = nowNs();
@@ -111,6 +122,8 @@ WindowHost::Impl::~Impl() {
 }
 
 void WindowHost::Impl::release() {
+    testPad.reset();
+    releasePads();
     closeAudio();
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;

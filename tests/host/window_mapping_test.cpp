@@ -214,7 +214,7 @@ TEST(WindowKeys, KeysWithoutCharacterGiveTheirTextsByThemselves) {
         {hid::kPageDown, {scanKey(81)}},
         {hid::kInsert, {scanKey(82)}},
         {hid::kDelete, {scanKey(83)}},
-        {hid::kF1, {scanKey(59)}},
+        {hid::kF1 + 2, {scanKey(61)}},
         {hid::kF1 + 4, {scanKey(63)}},
         {hid::kF10, {scanKey(68)}},
         {hid::kF11, {scanKey(133)}},
@@ -248,6 +248,8 @@ TEST(WindowKeys, HostKeysAreTheWindowsAndReachNoProgram) {
         {hid::kKeypadEnter, true, HostKey::ToggleFullscreen},
         {hid::kF12, false, HostKey::Screenshot},
         {hid::kF12, true, HostKey::Screenshot},
+        {hid::kF1, false, HostKey::Help},
+        {hid::kF2, false, HostKey::KeyboardPointer},
     };
     KeyTranslator t;
     for (const Case& c : cases) {

@@ -163,18 +163,34 @@ struct Ending {
     double seconds = 0;  // from the start of the wait
 };
 
+// How a window test starts the game beyond its options.
+struct Start {
+    // The configuration folder (XDG_CONFIG_HOME) is dir/config; false: it already remembers that
+    // the help was shown, so the game starts straight away; true: a first start, with the help.
+    bool firstStart = false;
+    // GAMBOLIX_TEST_VIRTUAL_PAD: the FIFO or file the window's virtual gamepads are worked from.
+    std::string virtualPad = {};
+};
+
 // The game in its window: started in `dir` with `args`, its output in dir/out.txt, err.txt.
 class GameWindow {
   public:
     GameWindow(const XServer& x, const fs::path& dir, std::vector<std::string> args, int scale,
-               bool aspect)
+               bool aspect, const Start& start = {})
         : x_(x), dir_(dir), scale_(scale), aspect_(aspect) {
         args.push_back("--scale");
         args.push_back(std::to_string(scale));
         if (!aspect) args.push_back("--no-aspect");
+        // Never the developer's own configuration.
+        const fs::path config = dir / "config";
+        fs::create_directories(config / "gambolix");
+        if (!start.firstStart) std::ofstream(config / "gambolix" / "seen-help") << "seen\n";
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("DISPLAY", x.display().c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            if (!start.virtualPad.empty())
+                ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", start.virtualPad.c_str(), 1);
             // The window's SDL loads system libraries whose own leaks are not ours.
             ::setenv("LSAN_OPTIONS", "suppressions=" GX_LSAN_SUPPRESSIONS ":print_suppressions=0",
                      1);

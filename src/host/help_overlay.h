@@ -1,0 +1,52 @@
+// The help overlay: every way to play (mouse, keys, the keyboard pointer, a gamepad, touch) and
+// what the game does and does not do, on one page of the screen's own 40x25 text grid in the
+// machine's font. The window draws it over the frame it presents, never into the screen, so
+// that screenshots and recordings never hold it. It is shown once on the first start; a file in
+// the user's configuration folder remembers that it has been.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gx {
+
+// One line of the page: a label in the accent colour at column 1 and its text at column
+// kHelpTextColumn, or, without a label, a text from column 1.
+struct HelpLine {
+    std::string label;
+    std::string text;
+    int column = 1;
+};
+inline constexpr int kHelpTextColumn = 8;
+
+const std::vector<HelpLine>& helpLines();
+
+// The colours in the frame's pixel format.
+struct HelpColours {
+    uint32_t paper = 0xFF0C1028;
+    uint32_t ink = 0xFFC8C8C8;
+    uint32_t accent = 0xFFFFD750;
+};
+// The RGB of those colours, for mapping them into another pixel format.
+struct HelpRgb {
+    uint8_t r, g, b;
+};
+inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80};
+
+// Draws the page over a whole 320x200 frame.
+void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours = {});
+
+// The file that remembers that the help has been shown: $XDG_CONFIG_HOME/gambolix/seen-help, or
+// ~/.config/gambolix/seen-help when XDG_CONFIG_HOME is unset, empty or not an absolute path;
+// none without a home either. The arguments are those variables' values (null when unset).
+std::optional<std::string> helpSeenFile(const char* xdgConfigHome, const char* home);
+
+// Whether the help is due at this start: the file does not exist yet. It is then written
+// (folders and all) so that the next start goes straight to the game; a file that cannot be
+// written only means the help shows again next time. Without a file, the help is not shown.
+bool helpDueOnce(const std::optional<std::string>& seenFile);
+
+}  // namespace gx

@@ -1,0 +1,128 @@
+// The help overlay in the real window: shown by itself at the first start only, brought back
+// with F1, put away by any key, which the game never gets; and F12's screenshots and --record
+// never see it.
+#include <algorithm>
+
+#include "window/x_session.h"
+
+namespace gx::window_test {
+namespace {
+
+constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
+
+// The help's paper shows in the margin right of its text, where the game's screen is black.
+bool helpShows(const RgbImage& seen) {
+    const size_t at = (100 * 320 + 316) * 3;
+    return seen.rgb[at] == 12 && seen.rgb[at + 1] == 16 && seen.rgb[at + 2] == 40;
+}
+
+std::vector<fs::path> screenshots(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("gambolix-", 0) == 0 && e.path().extension() == ".png")
+            found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The one screenshot written since `before` was listed.
+std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs::path>& before) {
+    std::vector<fs::path> added;
+    for (const fs::path& p : screenshots(dir))
+        if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+    EXPECT_EQ(added.size(), 1u);
+    if (added.size() != 1) return std::nullopt;
+    std::string error;
+    auto shot = readPng(added[0].string(), &error);
+    EXPECT_TRUE(shot) << error;
+    return shot;
+}
+
+TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    const fs::path shots = scratch.dir / "shots";
+    fs::create_directories(shots);
+    const std::optional<RgbImage> start = headlessShot(scratch.dir, "", "start");
+    const std::vector<Step> opening = {pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4),
+                                       rightClick(), pointAt(306, 186)};
+    const std::optional<RgbImage> afterOpening =
+        headlessShot(scratch.dir, scriptFor(opening), "opening");
+    ASSERT_TRUE(start && afterOpening);
+    {
+        GameWindow game(*x, shots, {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"},
+                        2, false, {.firstStart = true});
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            shown = helpShows(game.capture());
+            if (!shown) pause(50);
+        }
+        ASSERT_TRUE(shown) << "no help at the first start";
+        EXPECT_TRUE(fs::is_regular_file(shots / "config/gambolix/seen-help"));
+        pause(2000);  // the slide-in runs to its end under the help
+
+        // F12 keeps the game's frame alone, and leaves the help where it is.
+        std::vector<fs::path> before = screenshots(shots);
+        game.key("F12", 300);
+        std::optional<RgbImage> shot = newScreenshot(shots, before);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(differences(*shot, *start, 0, 0, 319, 199), "");
+        EXPECT_TRUE(helpShows(game.capture()));
+
+        // Any key puts it away, and goes no further; F1 brings it back, Esc puts it away again.
+        game.key("x");
+        EXPECT_FALSE(helpShows(game.capture()));
+        game.key("F1");
+        EXPECT_TRUE(helpShows(game.capture()));
+        game.key("Escape");
+        EXPECT_FALSE(helpShows(game.capture()));
+
+        // A move, the pointer moved on (so that the game would take a key), the help again.
+        play(game, opening);
+        game.key("F1");
+        ASSERT_TRUE(helpShows(game.capture()));
+        before = screenshots(shots);
+        game.key("F12", 300);
+        shot = newScreenshot(shots, before);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(differences(*shot, *afterOpening, 0, 0, 319, 199), "");
+        // "n" would start a new game; it only puts the help away.
+        game.key("n", 500);
+        const RgbImage seen = game.capture();
+        EXPECT_FALSE(helpShows(seen));
+        EXPECT_EQ(differences(seen, *afterOpening, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
+            << "the key went to the game";
+
+        game.key("Escape");
+        const Ending end = game.waitForEnd();
+        ASSERT_TRUE(end.ended);
+        EXPECT_EQ(end.status, 0) << game.err();
+    }
+    const std::string recorded = slurp(shots / "session.script");
+    for (const char* key : {"key x", "key n", "key F1", "key F12"})
+        EXPECT_EQ(recorded.find(key), std::string::npos) << key << " recorded:\n" << recorded;
+    EXPECT_EQ(recorded.find("key Esc"), recorded.rfind("key Esc")) << "one Esc, the last";
+    const fs::path replayShot = scratch.dir / "replayed.png";
+    ASSERT_EQ(shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
+                    (shots / "session.script").string() + "' --shot '" + replayShot.string() +
+                    "' >/dev/null 2>&1"),
+              0);
+    std::string error;
+    const std::optional<RgbImage> replayed = readPng(replayShot.string(), &error);
+    ASSERT_TRUE(replayed) << error;
+    EXPECT_EQ(differences(*replayed, *afterOpening, 0, 8, 319, 199), "") << recorded;
+
+    // The next start goes straight to the game.
+    GameWindow again(*x, shots, {"--data", GX_DATA_DIR, "--mute"}, 2, false, {.firstStart = true});
+    ASSERT_TRUE(again.waitForWindow()) << again.err();
+    ASSERT_TRUE(again.waitForBoard()) << "the help came again";
+    EXPECT_FALSE(helpShows(again.capture()));
+    again.key("Escape");
+    EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
+}
+
+}  // namespace
+}  // namespace gx::window_test

@@ -19,7 +19,9 @@
 #include "game/shell/game.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/play_session.h"
 #include "host/record_file.h"
+#include "host/session.h"
 #include "host/session_recorder.h"
 #include "host/window_host.h"
 #include "machine/errors.h"
@@ -71,9 +73,42 @@ void holdStandardDescriptors() {
     }
 }
 
+// A fingerprint of the position, read at every poll: a move changes it, and undo takes back one
+// such change at a time.
+uint64_t boardDigest(const Game& game) {
+    uint64_t h = 1469598103934665603ULL;
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 8; ++r)
+            h = (h ^ static_cast<uint64_t>(game.board[c][r])) * 1099511628211ULL;
+    return h;
+}
+
+// Runs the program. An undo or a redo lets it go and starts a new one on the same PC, which the
+// session then replays to where the game stands.
+void runGames(Pc& pc, Session& session, const Game*& current) {
+    for (;;) {
+        Game game(pc.machine());
+        current = &game;
+        try {
+            game.run();
+            current = nullptr;
+            return;
+        } catch (const ReplayRequest&) {
+            current = nullptr;
+            session.beginReplay();
+        } catch (...) {
+            current = nullptr;
+            session.endReplay();
+            throw;
+        }
+    }
+}
+
 int runProgram(const Options& o, Files files) {
+    // The window, too, has the program read a clock it sets at every poll: the time a journal
+    // records for that poll is the time the program read.
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,
-                             .virtualClock = o.headless,
+                             .virtualClock = true,
                              .clockStartMs = o.clockMs,
                              .console = &std::cout});
     Screen& screen = pc.screen;
@@ -82,9 +117,8 @@ int runProgram(const Options& o, Files files) {
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WavRecorder> recorder;
     std::unique_ptr<WindowHost> window;
-    std::unique_ptr<RecordFile> recordFile;
-    std::unique_ptr<SessionRecorder> sessionRecorder;
-    Pacer* pacer = nullptr;
+    std::unique_ptr<PlaySession> play;
+    Session session(pc);
     if (o.headless) {
         try {
             std::unique_ptr<ScriptSource> script;
@@ -98,7 +132,6 @@ int runProgram(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.message << '\n';
             return 2;
         }
-        pacer = headless.get();
         if (!o.audioFile.empty()) {
             try {
                 recorder = std::make_unique<WavRecorder>(fm, kWavSampleRate, o.audioFile);
@@ -113,6 +146,9 @@ int runProgram(const Options& o, Files files) {
         std::signal(SIGHUP, onSignal);
         std::signal(SIGQUIT, onSignal);
     } else {
+        int refused = 0;
+        play = PlaySession::prepare(o, session, pc, &refused);
+        if (!play) return refused;
         WindowSettings settings = o.window;
         if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
         try {
@@ -121,27 +157,27 @@ int runProgram(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.what() << '\n';
             return 1;
         }
-        pacer = window.get();
         std::signal(SIGHUP, onHangUp);
         std::signal(SIGQUIT, onHangUp);
-        // The recording's file is touched only now that there is a session to put in it.
-        if (!o.record.empty()) {
-            recordFile = std::make_unique<RecordFile>(o.record);
-            sessionRecorder = std::make_unique<SessionRecorder>(*recordFile);
-            if (recordFile->failed()) return 2;
-            window->setRecorder(sessionRecorder.get());
-        }
+        if (!play->attach(*window, &refused)) return refused;
     }
-    pc.attach(*pacer);
-    Game game(pc.machine());
+    const Game* current = nullptr;
+    session.setBoardProbe([&] { return current ? boardDigest(*current) : 0; });
+    if (headless) {
+        headless->setSession(&session);
+        session.setLive(*headless, [&](const InputState& s) { headless->setButtons(s.buttons); });
+    }
+    pc.attach(session);
 
     // The recording is complete once the program has ended, before any report waits for a key.
     auto endRecording = [&] {
-        if (sessionRecorder) sessionRecorder->finish();
+        if (play) play->finish();
     };
     int status = 0;
     try {
-        game.run();
+        runGames(pc, session, current);
+        // A watched session that ended by itself stays in view until a key or the close.
+        if (play && play->watching()) window->waitForKeyOrClose();
     } catch (const QuitRequest& q) {
         status = q.status;
     } catch (const ScriptError& e) {
@@ -169,10 +205,10 @@ int runProgram(const Options& o, Files files) {
         if (window) window->waitForKeyOrClose();
         status = s.status;
     }
-    if (sessionRecorder) {
+    if (play) {
         endRecording();
         // The failure was reported when it happened.
-        if (recordFile->failed() && status == 0) status = 1;
+        if (play->recordFailed() && status == 0) status = 1;
     }
     if (recorder) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the

@@ -39,7 +39,7 @@ void WindowHost::Impl::movePointer(int windowX, int windowY, Pumped& p) {
     const PixelSpot at = pictureSpotAt(windowX, windowY, fitPicture(win, settings.aspect));
     if (at == spot) return;
     spot = at;
-    mouse.hostMotion(at.x, at.y);
+    if (!watcher) mouse.hostMotion(at.x, at.y);
     latency.input("move", arrivedNs);
     p.changed = true;
 }
@@ -82,12 +82,23 @@ void WindowHost::Impl::runHostKey(HostKey key) {
                 std::cerr << "gambolix: screenshot " << name << '\n';
             break;
         }
+        case HostKey::Undo:
+            if (undo) undo();  // may start the program again
+            break;
+        case HostKey::Redo:
+            if (redo) redo();
+            break;
         case HostKey::None:
             break;
     }
 }
 
 void WindowHost::Impl::giveKey(std::string key, Pumped& p) {
+    if (watcher) {
+        watcher(key);
+        p.input = true;
+        return;
+    }
     if (recorder) recorder->key(key);
     latency.input("key", arrivedNs);
     keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
@@ -155,6 +166,15 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
             throw QuitRequest{0};
         case SDL_KEYDOWN: {
             if (report && (e.key.repeat || isModifierKey(e.key.keysym.scancode))) break;
+            const SDL_Keycode sym = e.key.keysym.sym;
+            const HostKey edit =
+                editKey(sym >= 'a' && sym <= 'z' ? static_cast<char>(sym) : 0,
+                        (e.key.keysym.mod & KMOD_CTRL) != 0, (e.key.keysym.mod & KMOD_SHIFT) != 0,
+                        (e.key.keysym.mod & KMOD_ALT) != 0);
+            if (edit != HostKey::None) {
+                if (!report && !watcher) runHostKey(edit);
+                break;
+            }
             KeyTranslator::Press press =
                 keys.keyDown(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_ALT) != 0);
             if (report && press.host == HostKey::None) return true;
@@ -172,7 +192,7 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (report) break;
+            if (report || watcher) break;
             const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                                   : 0;

@@ -5,6 +5,7 @@
 //   window_present.cpp  the frame composed and shown, by dirty rectangles or a renderer
 //   window_pacing.cpp   the refresh beat and the sleep until an event comes
 //   window_audio.cpp    the audio device, its callback and the FM bus clock kept with it
+//   window_replay.cpp  the clock set at each poll, undo and redo, input withheld while watching
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,11 @@ struct WindowHost::Impl {
     KeyTranslator keys;
     SessionRecorder* recorder = nullptr;
     LatencyLog latency;
+    // window_replay.cpp
+    VirtualClock* clock = nullptr;
+    std::function<void()> undo, redo;
+    std::function<void(const std::string&)> watcher;  // set while watching
+    void setClockNow(TimeOfDay& now);
     int buttons = 0;
     PixelSpot spot{-1, -1};
 

@@ -21,6 +21,8 @@ gx_start_xvfb() {
 }
 
 gx_stop_xvfb() {
+    [ -n "${GX_STATE_DIR:-}" ] && rm -rf "$GX_STATE_DIR"
+    GX_STATE_DIR=
     [ -n "${GX_XVFB_PID:-}" ] && kill "$GX_XVFB_PID" 2>/dev/null && wait "$GX_XVFB_PID" 2>/dev/null
     GX_XVFB_PID=
 }
@@ -33,7 +35,10 @@ gx_start_game() {
     GX_CONFIG=${GX_CONFIG:-$(mktemp -d)}
     mkdir -p "$GX_CONFIG/gambolix"
     [ -n "${GX_FIRST_START:-}" ] || : >"$GX_CONFIG/gambolix/seen-help"
-    (cd "$GX_BUILD/data" && XDG_CONFIG_HOME=$GX_CONFIG exec "$GX_BUILD/gambolix" "$@") >/dev/null 2>&1 &
+    # The game's journal goes to a folder of the script's own, never into the user's.
+    [ -n "${GX_STATE_DIR:-}" ] || GX_STATE_DIR=$(mktemp -d)
+    (cd "$GX_BUILD/data" && XDG_CONFIG_HOME=$GX_CONFIG XDG_STATE_HOME=$GX_STATE_DIR \
+        exec "$GX_BUILD/gambolix" "$@") >/dev/null 2>&1 &
     GX_PID=$!
     GX_WINDOW=
     for _ in $(seq 100); do

@@ -19,7 +19,9 @@
 #include "game/shell/game.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/play_session.h"
 #include "host/record_file.h"
+#include "host/session.h"
 #include "host/session_recorder.h"
 #include "host/window_host.h"
 #include "machine/errors.h"
@@ -73,9 +75,42 @@ void holdStandardDescriptors() {
     }
 }
 
+// A fingerprint of the position, read at every poll: a move changes it, and undo takes back one
+// such change at a time.
+uint64_t boardDigest(const Game& game) {
+    uint64_t h = 1469598103934665603ULL;
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 8; ++r)
+            h = (h ^ static_cast<uint64_t>(game.board[c][r])) * 1099511628211ULL;
+    return h;
+}
+
+// Runs the program. An undo or a redo lets it go and starts a new one on the same PC, which the
+// session then replays to where the game stands.
+void runGames(Pc& pc, Session& session, const Game*& current) {
+    for (;;) {
+        Game game(pc.machine());
+        current = &game;
+        try {
+            game.run();
+            current = nullptr;
+            return;
+        } catch (const ReplayRequest&) {
+            current = nullptr;
+            session.beginReplay();
+        } catch (...) {
+            current = nullptr;
+            session.endReplay();
+            throw;
+        }
+    }
+}
+
 int runProgram(const Options& o, Files files) {
+    // The window, too, has the program read a clock it sets at every poll: the time a journal
+    // records for that poll is the time the program read.
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,
-                             .virtualClock = o.headless,
+                             .virtualClock = true,
                              .clockStartMs = o.clockMs,
                              .console = &std::cout});
     Screen& screen = pc.screen;
@@ -85,10 +120,9 @@ int runProgram(const Options& o, Files files) {
     std::unique_ptr<WavRecorder> recorder;
 #ifdef GX_WITH_WINDOW
     std::unique_ptr<WindowHost> window;
+    std::unique_ptr<PlaySession> play;
 #endif
-    std::unique_ptr<RecordFile> recordFile;
-    std::unique_ptr<SessionRecorder> sessionRecorder;
-    Pacer* pacer = nullptr;
+    Session session(pc);
     if (o.headless) {
         try {
             std::unique_ptr<ScriptSource> script;
@@ -102,7 +136,6 @@ int runProgram(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.message << '\n';
             return 2;
         }
-        pacer = headless.get();
         if (!o.audioFile.empty()) {
             try {
                 recorder = std::make_unique<WavRecorder>(fm, kWavSampleRate, o.audioFile);
@@ -119,6 +152,9 @@ int runProgram(const Options& o, Files files) {
         std::signal(SIGQUIT, onSignal);
     } else {
 #ifdef GX_WITH_WINDOW
+        int refused = 0;
+        play = PlaySession::prepare(o, session, pc, &refused);
+        if (!play) return refused;
         WindowSettings settings = o.window;
         if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
         try {
@@ -127,22 +163,20 @@ int runProgram(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.what() << '\n';
             return 1;
         }
-        pacer = window.get();
         std::signal(SIGHUP, onHangUp);
         std::signal(SIGQUIT, onHangUp);
-        // The recording's file is touched only now that there is a session to put in it.
-        if (!o.record.empty()) {
-            recordFile = std::make_unique<RecordFile>(o.record);
-            sessionRecorder = std::make_unique<SessionRecorder>(*recordFile);
-            if (recordFile->failed()) return 2;
-            window->setRecorder(sessionRecorder.get());
-        }
+        if (!play->attach(*window, &refused)) return refused;
 #else
         return 1;  // main hands a window's run to the window program
 #endif
     }
-    pc.attach(*pacer);
-    Game game(pc.machine());
+    const Game* current = nullptr;
+    session.setBoardProbe([&] { return current ? boardDigest(*current) : 0; });
+    if (headless) {
+        headless->setSession(&session);
+        session.setLive(*headless, [&](const InputState& s) { headless->setButtons(s.buttons); });
+    }
+    pc.attach(session);
 
     // A report on the screen stays until a key or the window's close (headless: it is written).
     auto waitForReport = [&] {
@@ -152,11 +186,17 @@ int runProgram(const Options& o, Files files) {
     };
     // The recording is complete once the program has ended, before any report waits for a key.
     auto endRecording = [&] {
-        if (sessionRecorder) sessionRecorder->finish();
+#ifdef GX_WITH_WINDOW
+        if (play) play->finish();
+#endif
     };
     int status = 0;
     try {
-        game.run();
+        runGames(pc, session, current);
+#ifdef GX_WITH_WINDOW
+        // A watched session that ended by itself stays in view until a key or the close.
+        if (play && play->watching()) window->waitForKeyOrClose();
+#endif
     } catch (const QuitRequest& q) {
         status = q.status;
     } catch (const ScriptError& e) {
@@ -184,11 +224,13 @@ int runProgram(const Options& o, Files files) {
         waitForReport();
         status = s.status;
     }
-    if (sessionRecorder) {
+#ifdef GX_WITH_WINDOW
+    if (play) {
         endRecording();
         // The failure was reported when it happened.
-        if (recordFile->failed() && status == 0) status = 1;
+        if (play->recordFailed() && status == 0) status = 1;
     }
+#endif
     if (recorder) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
         // file goes on until the last note has sounded out.

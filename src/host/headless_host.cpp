@@ -3,6 +3,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "host/session.h"
 #include "machine/errors.h"
 #include "machine/png_image.h"
 
@@ -12,6 +13,33 @@ namespace {
 volatile std::sig_atomic_t quitRequested = 0;
 
 }  // namespace
+
+void giveInput(const ScriptCommand& c, Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock,
+               int& buttons) {
+    switch (c.kind) {
+        case ScriptCommand::Kind::Move:
+            // The host reports whole pixels, two driver units each: an odd X stands for the
+            // pixel it falls in.
+            mouse.hostMotion(c.x / 2, c.y);
+            break;
+        case ScriptCommand::Kind::Down:
+            buttons |= c.buttons;
+            mouse.hostButtons(buttons);
+            break;
+        case ScriptCommand::Kind::Up:
+            buttons = 0;
+            mouse.hostButtons(0);
+            break;
+        case ScriptCommand::Kind::Key:
+            keyboard.push(c.key);
+            break;
+        case ScriptCommand::Kind::Clock:
+            clock.set(c.time);
+            break;
+        default:
+            break;
+    }
+}
 
 void HeadlessHost::requestQuit() {
     quitRequested = 1;
@@ -50,8 +78,9 @@ void HeadlessHost::readNext() {
 void HeadlessHost::poll() {
     if (quitRequested) throw QuitRequest{0};
     ++polls_;
-    clock_.advanceMs(kPollMs);
-    fm_.advanceTo(elapsedNs());
+    gaveInput_ = false;
+    if (!clockGiven_) clock_.advanceMs(kPollMs);
+    if (!watched_) fm_.advanceTo(elapsedNs());
     if (recorder_) {
         recorder_->renderUntil(elapsedNs());
         // A failed write is said at once; the run goes on.
@@ -60,7 +89,23 @@ void HeadlessHost::poll() {
     }
     if (delay_ > 0) --delay_;
     while (delay_ == 0) {
-        if (!haveNext_) throw QuitRequest{0};
+        if (!haveNext_) {
+            if (watched_) return;
+            throw QuitRequest{0};
+        }
+        if (next_.kind == ScriptCommand::Kind::Undo || next_.kind == ScriptCommand::Kind::Redo) {
+            // The program may start again from here: the script reads on first.
+            const ScriptCommand c = next_;
+            readNext();
+            if (!session_)
+                throw ScriptError{"script line " + std::to_string(c.line) +
+                                  ": undo and redo need a session to play"};
+            if (c.kind == ScriptCommand::Kind::Undo)
+                session_->undoFrom(c.from);
+            else
+                session_->redoLine();
+            continue;
+        }
         execute(next_);
         readNext();
     }
@@ -68,24 +113,21 @@ void HeadlessHost::poll() {
 
 void HeadlessHost::execute(const ScriptCommand& c) {
     switch (c.kind) {
+        case ScriptCommand::Kind::Clock:
+            clockGiven_ = true;
+            [[fallthrough]];
         case ScriptCommand::Kind::Move:
-            // The host reports whole pixels, two driver units each: an odd X stands for the
-            // pixel it falls in.
-            mouse_.hostMotion(c.x / 2, c.y);
-            break;
         case ScriptCommand::Kind::Down:
-            buttons_ |= c.buttons;
-            mouse_.hostButtons(buttons_);
-            break;
         case ScriptCommand::Kind::Up:
-            buttons_ = 0;
-            mouse_.hostButtons(0);
-            break;
         case ScriptCommand::Kind::Key:
-            keyboard_.push(c.key);
+            giveInput(c, keyboard_, mouse_, clock_, buttons_);
+            if (session_) session_->given(c);
+            gaveInput_ |= c.kind != ScriptCommand::Kind::Clock;
             break;
         case ScriptCommand::Kind::Gap:
         case ScriptCommand::Kind::Wait:
+        case ScriptCommand::Kind::Undo:
+        case ScriptCommand::Kind::Redo:
             break;
         case ScriptCommand::Kind::Shot: {
             std::string error;

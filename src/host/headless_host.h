@@ -17,6 +17,14 @@
 
 namespace gx {
 
+class Session;
+
+// Gives the program an input command of a script: the pointer's place, the buttons (`buttons`
+// holds those down: "down" adds, "up" lets go of all), a key, the clock's time. Other commands
+// are not input and change nothing.
+void giveInput(const ScriptCommand& c, Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock,
+               int& buttons);
+
 class HeadlessHost : public Pacer {
   public:
     static constexpr int kPollMs = 10;
@@ -25,13 +33,25 @@ class HeadlessHost : public Pacer {
     HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen, Keyboard& keyboard,
                  MouseDriver& mouse, VirtualClock& clock, FmPorts& fm);
 
-    // Each poll advances the clock by 10 ms and carries out the commands that are due. When the
-    // script has run out, the program is asked to end.
+    // Each poll advances the clock by 10 ms (until a clock line sets it) and carries out the
+    // commands that are due. When the script has run out, the program is asked to end.
     void poll() override;
     void animationFrame() override {}
 
     // With a recorder, the sound is rendered as far as the virtual time at every poll.
     void setRecorder(WavRecorder* recorder) { recorder_ = recorder; }
+    // With a session, every input is handed to it, and the script's undo and redo lines go to it.
+    // Without one they are a script error.
+    void setSession(Session* session) { session_ = session; }
+    // A replay handed the program back with these buttons held.
+    void setButtons(int buttons) { buttons_ = buttons; }
+    // Played in a window (--replay): the window keeps the FM bus clock, and the end of the
+    // script does not end the program.
+    void setWatched(bool watched) { watched_ = watched; }
+    // Did the last poll give the program input (the pointer, a button, a key)?
+    bool gaveInput() const { return gaveInput_; }
+    // Has the whole script been played?
+    bool played() const { return !haveNext_; }
 
     // Asks the program to end at its next poll (a signal).
     static void requestQuit();
@@ -57,6 +77,10 @@ class HeadlessHost : public Pacer {
     int delay_ = 0;
     int64_t polls_ = 0;
     int buttons_ = 0;
+    bool clockGiven_ = false;  // a clock line came: the clock moves only with clock lines
+    bool watched_ = false;
+    bool gaveInput_ = false;
+    Session* session_ = nullptr;
     Screen& screen_;
     Keyboard& keyboard_;
     MouseDriver& mouse_;

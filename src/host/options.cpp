@@ -17,6 +17,12 @@ const char* const kUsage =
     "                     cursor is on, so no game can be played through (to play\n"
     "                     without a mouse, turn the keyboard pointer on with F2)\n"
     "  --record FILE      write the session as a script that --headless --script replays\n"
+    "  --no-journal       keep no journal of the session (by default every session is\n"
+    "                     written to $XDG_STATE_HOME/gambolix/journal.script)\n"
+    "  --resume [FILE]    go on with the last session's game (its journal), or with the\n"
+    "                     journal or recording FILE\n"
+    "  --replay FILE      watch a journal or recording in the window at its pace: Space\n"
+    "                     pauses, Right steps, Esc leaves\n"
     "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
     "  --headless         no window: input from --script, frames to PNG files\n"
     "  --script FILE      headless: the input script\n"
@@ -77,14 +83,24 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
             o->headless = true;
         } else if (arg == "--no-mouse") {
             o->noMouse = true;
+        } else if (arg == "--no-journal") {
+            o->noJournal = true;
+        } else if (arg == "--resume") {
+            o->resume = true;
+            // The file is optional: the next argument names one unless it is an option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                o->resumeFile = argv[++i];
+                if (o->resumeFile.empty()) return bad("--resume FILE needs a file name");
+            }
         } else if (arg == "--data" || arg == "--script" || arg == "--shot" || arg == "--audio" ||
-                   arg == "--record") {
+                   arg == "--record" || arg == "--replay") {
             if (!value(&v) || v.empty()) return bad(arg + " needs a value");
             std::string* target = arg == "--data"     ? &o->dataDir
                                   : arg == "--script" ? &o->script
                                   : arg == "--shot"   ? &o->shot
                                   : arg == "--audio"  ? &o->audioFile
-                                                      : &o->record;
+                                  : arg == "--record" ? &o->record
+                                                      : &o->replay;
             *target = v;
         } else if (arg == "--scale") {
             if (!value(&v) || !parseInt(v, 1, 16, &o->window.scale))
@@ -108,6 +124,15 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     }
     if (o->headless && !o->record.empty()) {
         *message = "gambolix: --record needs the window, not --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (o->headless && (o->resume || !o->replay.empty() || o->noJournal)) {
+        *message = "gambolix: --resume, --replay and --no-journal need the window, not --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (!o->replay.empty() && (o->resume || !o->record.empty())) {
+        *message =
+            "gambolix: --replay watches a session; it goes with neither --resume nor --record";
         return ParseOutcome::UsageError;
     }
     return ParseOutcome::Run;

@@ -18,6 +18,10 @@ struct Options {
     bool noMouse = false;
     std::string audioFile;
     std::string record;
+    bool noJournal = false;
+    bool resume = false;     // --resume: the last session's journal, or resumeFile
+    std::string resumeFile;  // --resume FILE
+    std::string replay;      // --replay FILE: watched in the window
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

@@ -11,7 +11,8 @@
 
 namespace gx {
 
-RecordFile::RecordFile(std::string path) : path_(std::move(path)) {}
+RecordFile::RecordFile(std::string path, Naming naming)
+    : path_(std::move(path)), naming_(std::move(naming)) {}
 
 RecordFile::~RecordFile() {
     if (fd_ >= 0) {
@@ -20,10 +21,10 @@ RecordFile::~RecordFile() {
     }
 }
 
-void RecordFile::fail(const std::string& what, int error) {
+void RecordFile::fail(int error) {
     failed_ = true;
-    std::cerr << "gambolix: " << what << ' ' << path_ << ": " << std::strerror(error)
-              << "; the recording stops here\n";
+    std::cerr << "gambolix: cannot write " << naming_.what << ' ' << path_ << ": "
+              << std::strerror(error) << "; " << naming_.after << '\n';
 }
 
 void RecordFile::write(const std::string& lines) {
@@ -33,17 +34,26 @@ void RecordFile::write(const std::string& lines) {
         // an earlier file of that name is replaced only by one that holds something.
         std::string temp = path_ + ".XXXXXX";
         fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd_ < 0) return fail("cannot write the recording", errno);
+        if (fd_ < 0) return fail(errno);
         ::fchmod(fd_, 0644);
-        const bool written =
-            ::write(fd_, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
-        const int error = errno;
-        if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
-            const int why = written ? errno : error;
+        const ssize_t n = ::write(fd_, lines.data(), lines.size());
+        // A short write is a full disk.
+        int why = n == static_cast<ssize_t>(lines.size()) ? 0 : n < 0 ? errno : ENOSPC;
+        bool kept = false;
+        if (why == 0 && !naming_.previous.empty()) {
+            kept = ::rename(path_.c_str(), naming_.previous.c_str()) == 0;
+            if (!kept && errno != ENOENT) why = errno;
+        }
+        if (why == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) {
+            why = errno;
+            // The earlier file goes back to its name.
+            if (kept) ::rename(naming_.previous.c_str(), path_.c_str());
+        }
+        if (why != 0) {
             ::close(fd_);
             fd_ = -1;
             ::unlink(temp.c_str());
-            return fail("cannot write the recording", why);
+            return fail(why);
         }
         size_ = static_cast<off_t>(lines.size());
         return;
@@ -56,7 +66,7 @@ void RecordFile::write(const std::string& lines) {
             const int error = n < 0 ? errno : ENOSPC;
             // Whole lines or nothing: the part of this chunk that did go in is cut off again.
             if (::ftruncate(fd_, size_) == 0) ::lseek(fd_, size_, SEEK_SET);
-            return fail("cannot write the recording", error);
+            return fail(error);
         }
         done += static_cast<size_t>(n);
     }

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace gx {
 
@@ -24,6 +25,18 @@ class StreamSink : public LineSink {
     std::ostream& out_;
 };
 
+// Into each of several sinks.
+class TeeSink : public LineSink {
+  public:
+    void add(LineSink& sink) { sinks_.push_back(&sink); }
+    void write(const std::string& lines) override {
+        for (LineSink* s : sinks_) s->write(lines);
+    }
+
+  private:
+    std::vector<LineSink*> sinks_;
+};
+
 // Into a file, written through to the kernel at every chunk, so that the lines survive the
 // program's end however it comes. The file named is not touched until the first chunk: that is
 // written to a new file beside it, which then takes the name. A write that fails is reported
@@ -31,7 +44,15 @@ class StreamSink : public LineSink {
 // partial chunk is cut off again, and nothing more is written.
 class RecordFile : public LineSink {
   public:
-    explicit RecordFile(std::string path);
+    struct Naming {
+        std::string what = "the recording";              // what a failure names
+        std::string after = "the recording stops here";  // and what it says follows
+        // When set, a file already at the path is renamed to this once the first chunk is in
+        // the new file, just before that takes the name: the earlier file is kept.
+        std::string previous;
+    };
+    explicit RecordFile(std::string path) : RecordFile(std::move(path), Naming{}) {}
+    RecordFile(std::string path, Naming naming);
     ~RecordFile() override;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -39,11 +60,14 @@ class RecordFile : public LineSink {
     void write(const std::string& lines) override;
     // Has any write failed (and been reported)?
     bool failed() const { return failed_; }
+    // The file's descriptor once it has taken its name, else -1.
+    int fd() const { return fd_; }
 
   private:
-    void fail(const std::string& what, int error);
+    void fail(int error);
 
     std::string path_;
+    Naming naming_;
     int fd_ = -1;
     off_t size_ = 0;  // the bytes of whole chunks in the file
     bool failed_ = false;

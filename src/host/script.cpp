@@ -15,12 +15,23 @@
 namespace gx {
 namespace {
 
-bool parseInt(const std::string& s, int lo, int hi, int& out) {
-    int v = 0;
+template <typename Int>
+bool parseInt(const std::string& s, Int lo, Int hi, Int& out) {
+    Int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
     out = v;
     return true;
+}
+
+// HH:MM:SS, with or without .hh (hundredths).
+bool parseTime(const std::string& s, TimeOfDay& t) {
+    if ((s.size() != 8 && s.size() != 11) || s[2] != ':' || s[5] != ':') return false;
+    if (s.size() == 11 && (s[8] != '.' || !parseInt(s.substr(9, 2), 0, 99, t.hundredths)))
+        return false;
+    if (s.size() == 8) t.hundredths = 0;
+    return parseInt(s.substr(0, 2), 0, 23, t.hours) && parseInt(s.substr(3, 2), 0, 59, t.minutes) &&
+           parseInt(s.substr(6, 2), 0, 59, t.seconds);
 }
 
 int buttonBits(const std::string& which) {
@@ -109,6 +120,20 @@ bool parseScriptLine(const std::string& line, int lineNo, std::vector<ScriptComm
         if (args.size() != 1 || !parseInt(args[0], 0, 100000000, c.polls))
             return fail(verb + " takes a number of polls");
         cmds.push_back(c);
+    } else if (verb == "clock") {
+        c.kind = ScriptCommand::Kind::Clock;
+        if (args.size() != 1 || !parseTime(args[0], c.time))
+            return fail("clock takes a time HH:MM:SS or HH:MM:SS.hh");
+        cmds.push_back(c);
+    } else if (verb == "undo") {
+        c.kind = ScriptCommand::Kind::Undo;
+        if (args.size() != 1 || !parseInt<int64_t>(args[0], 0, INT64_MAX / 2, c.from))
+            return fail("undo takes the number of the first poll it takes back");
+        cmds.push_back(c);
+    } else if (verb == "redo") {
+        if (!args.empty()) return fail("redo takes nothing");
+        c.kind = ScriptCommand::Kind::Redo;
+        cmds.push_back(c);
     } else if (verb == "shot") {
         if (args.size() != 1) return fail("shot takes a file name");
         c.kind = ScriptCommand::Kind::Shot;
@@ -118,6 +143,40 @@ bool parseScriptLine(const std::string& line, int lineNo, std::vector<ScriptComm
         return fail("unknown command");
     }
     return true;
+}
+
+std::optional<std::string> scriptLine(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    switch (c.kind) {
+        case K::Move:
+            return "move " + std::to_string(c.x) + ' ' + std::to_string(c.y);
+        case K::Down:
+            return std::string("down ") + (c.buttons == 1   ? "left"
+                                           : c.buttons == 2 ? "right"
+                                                            : "both");
+        case K::Up:
+            return "up";
+        case K::Key:
+            if (const auto name = nameForKeyText(c.key)) return "key " + *name;
+            return std::nullopt;
+        case K::Wait:
+            return "wait " + std::to_string(c.polls);
+        case K::Gap:
+            return "gap " + std::to_string(c.polls);
+        case K::Clock: {
+            char text[24];
+            std::snprintf(text, sizeof text, "clock %02d:%02d:%02d.%02d", c.time.hours,
+                          c.time.minutes, c.time.seconds, c.time.hundredths);
+            return std::string(text);
+        }
+        case K::Undo:
+            return "undo " + std::to_string(c.from);
+        case K::Redo:
+            return "redo";
+        case K::Shot:
+            break;
+    }
+    return std::nullopt;
 }
 
 std::vector<ScriptCommand> parseScript(std::istream& in, std::string* error) {

@@ -2,22 +2,39 @@
 // of the keyboard, exactly as it would see a person.
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "machine/clock.h"
 
 namespace gx {
 
 struct ScriptCommand {
-    enum class Kind { Move, Down, Up, Key, Wait, Gap, Shot };
+    enum class Kind { Move, Down, Up, Key, Wait, Gap, Shot, Clock, Undo, Redo };
     Kind kind = Kind::Wait;
     int x = 0, y = 0;  // Move: driver units
     int buttons = 0;   // Down: bit 0 left, bit 1 right
     std::string key;   // Key: the key text
     int polls = 0;     // Wait, Gap
     std::string file;  // Shot
+    TimeOfDay time;    // Clock: the time of day the program reads from this poll on
+    int64_t from = 0;  // Undo: the first poll whose inputs are taken back
     int line = 0;
 };
+
+// Whether a command is input the program finds at its poll (a key or a button), as opposed to
+// the pointer's motion, the clock, the pacing and the host's own commands.
+inline bool isKeyOrButton(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    return c.kind == K::Key || c.kind == K::Down || c.kind == K::Up;
+}
+
+// The line a recording writes for a command: the inverse of parseScriptLine for move, down, up,
+// key, wait, gap, clock, undo and redo. Nothing for a key that has no name, or another command.
+std::optional<std::string> scriptLine(const ScriptCommand& c);
 
 // The longest line a script may have.
 inline constexpr size_t kMaxScriptLine = 4096;

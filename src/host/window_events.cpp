@@ -84,12 +84,23 @@ void WindowHost::Impl::runHostKey(HostKey key) {
         case HostKey::KeyboardPointer:
             setKeyboardPointer(!keyboardPointer);
             break;
+        case HostKey::Undo:
+            if (undo) undo();  // may start the program again
+            break;
+        case HostKey::Redo:
+            if (redo) redo();
+            break;
         case HostKey::None:
             break;
     }
 }
 
 void WindowHost::Impl::giveKey(std::string key, Pumped& p) {
+    if (watcher) {
+        watcher(key);
+        p.input = true;
+        return;
+    }
     if (recorder) recorder->key(key);
     latency.input("key", arrivedNs);
     keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
@@ -164,6 +175,17 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
         case SDL_KEYDOWN: {
             const int usage = e.key.keysym.scancode;
             if (report && (e.key.repeat || isModifierKey(usage))) break;
+            // Undo and redo are the window's own, never the program's keys.
+            const SDL_Keycode sym = e.key.keysym.sym;
+            const HostKey edit =
+                editKey(sym >= 'a' && sym <= 'z' ? static_cast<char>(sym) : 0,
+                        (e.key.keysym.mod & KMOD_CTRL) != 0, (e.key.keysym.mod & KMOD_SHIFT) != 0,
+                        (e.key.keysym.mod & KMOD_ALT) != 0);
+            if (edit != HostKey::None) {
+                if (!report && !watcher && !helpOpen) runHostKey(edit);
+                dropText = true;
+                break;
+            }
             KeyTranslator::Press press = keys.keyDown(usage, (e.key.keysym.mod & KMOD_ALT) != 0);
             if (report) {
                 if (press.host == HostKey::None) return true;
@@ -206,7 +228,7 @@ bool WindowHost::Impl::takeEvent(const SDL_Event& e, EventsFor to, bool oneButto
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (report || e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (report || watcher || e.button.which == SDL_TOUCH_MOUSEID) break;
             const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
                             : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                                   : 0;

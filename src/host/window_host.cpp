@@ -66,8 +66,12 @@ WindowHost::~WindowHost() = default;
 void WindowHost::poll() {
     impl_->pollOnce();
     impl_->returnedNs = nowNs();
+    TimeOfDay now;
+    impl_->setClockNow(now);
     // A poll that ends the program (by throwing) never returns to it, and is not recorded.
-    if (impl_->recorder) impl_->recorder->endPoll(impl_->spot.x, impl_->spot.y, impl_->buttons);
+    if (impl_->recorder)
+        impl_->recorder->endPoll(impl_->spot.x, impl_->spot.y, impl_->buttons,
+                                 impl_->clock ? &now : nullptr);
 }
 
 void WindowHost::setRecorder(SessionRecorder* recorder) {

@@ -2,9 +2,11 @@
 // window's events, the FM chip's sound played on the audio device. Nothing SDL shows here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "machine/clock.h"
 #include "machine/fm_ports.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
@@ -38,6 +40,20 @@ class WindowHost : public Pacer {
     void waitForKeyOrClose();
     // With a recorder, every poll that returns to the program is recorded (--record).
     void setRecorder(SessionRecorder* recorder);
+
+    // ---- undo, resume and watching (window_replay.cpp) ----
+    // The clock the program reads, set to the time of day at the end of every poll, so that the
+    // program reads at each poll the time that is recorded for it.
+    void setClock(VirtualClock* clock);
+    // What Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) do; they never reach the program.
+    void setUndoRedo(std::function<void()> undo, std::function<void()> redo);
+    // Watching a session: the program gets nothing of the window's keys, pointer or buttons;
+    // every key the program would have had is handed to `watcher` instead. The window's own
+    // keys work as always.
+    void watch(std::function<void(const std::string& key)> watcher);
+    // A replay has put a new program on the machine: it gets the pointer's place and the
+    // buttons as they are now, and its screen is shown at the next poll.
+    void handBack();
 
   private:
     struct Impl;

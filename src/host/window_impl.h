@@ -6,6 +6,7 @@
 //   window_present.cpp  the frame composed and shown, by dirty rectangles or a renderer
 //   window_pacing.cpp   the refresh beat and the sleep until an event comes
 //   window_audio.cpp    the audio device, its callback and the FM bus clock kept with it
+//   window_replay.cpp  the clock set at each poll, undo and redo, input withheld while watching
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -214,6 +216,11 @@ struct WindowHost::Impl {
     KeyTranslator keys;
     SessionRecorder* recorder = nullptr;
     LatencyLog latency;
+    // window_replay.cpp
+    VirtualClock* clock = nullptr;
+    std::function<void()> undo, redo;
+    std::function<void(const std::string&)> watcher;  // set while watching
+    void setClockNow(TimeOfDay& now);
     int buttons = 0;
     PixelSpot spot{-1, -1};
     // The buttons each source holds; the driver has them all together. Sources: the mouse, the

@@ -41,7 +41,7 @@ void WindowHost::Impl::moveSpot(PixelSpot at, Pumped& p) {
     at = clampToPicture(at);
     if (at == spot) return;
     spot = at;
-    mouse.hostMotion(at.x, at.y);
+    if (!watcher) mouse.hostMotion(at.x, at.y);  // while a session is watched, it moves nothing
     rightSinceMove = false;
     latency.input("move", arrivedNs);
     p.changed = true;

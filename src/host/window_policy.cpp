@@ -176,6 +176,13 @@ bool printable(const std::string& text) {
 
 }  // namespace
 
+HostKey editKey(char letter, bool ctrl, bool shift, bool alt) {
+    if (!ctrl || alt) return HostKey::None;
+    if (letter == 'z') return shift ? HostKey::Redo : HostKey::Undo;
+    if (letter == 'y' && !shift) return HostKey::Redo;
+    return HostKey::None;
+}
+
 KeyTranslator::Press KeyTranslator::keyDown(int usage, bool alt) {
     Press press;
     echo_.clear();

@@ -82,7 +82,14 @@ enum class HostKey {
     Screenshot,        // F12, with or without a modifier
     Help,              // F1: the help overlay shown or put away
     KeyboardPointer,   // F2: the keyboard pointer on or off
+    Undo,              // Ctrl+Z
+    Redo,              // Ctrl+Y, Ctrl+Shift+Z
 };
+
+// Ctrl+Z takes a move back, Ctrl+Y and Ctrl+Shift+Z put it back, by the letter the keyboard
+// layout gives the key (so Ctrl+Z is where the layout has its Z). `letter` is that letter in
+// lower case, 0 for a key without one. None for every other key.
+HostKey editKey(char letter, bool ctrl, bool shift, bool alt);
 
 // Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for
 // anyone waiting for a key.

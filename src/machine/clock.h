@@ -21,12 +21,16 @@ class SystemClock : public Clock {
     TimeOfDay now() const override;
 };
 
-// A clock that moves only when told to: the headless runner advances it at every poll.
+// A clock that moves only when told to: the headless runner advances it at every poll, a window
+// sets it to the time of day at every poll, a replay to the times a session recorded.
 class VirtualClock : public Clock {
   public:
     explicit VirtualClock(int64_t startMs = 12 * 3600 * 1000) : ms_(startMs) {}
     TimeOfDay now() const override;
     void advanceMs(int64_t ms) { ms_ += ms; }
+    void set(const TimeOfDay& t) {
+        ms_ = ((t.hours * 60LL + t.minutes) * 60 + t.seconds) * 1000 + t.hundredths * 10;
+    }
 
   private:
     int64_t ms_;

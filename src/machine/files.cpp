@@ -34,6 +34,13 @@ FileStream::FileStream(const Files& files, const std::string& name, const char* 
     : name_(name), routine_(routine) {
     if (name.empty() || name.find('/') != std::string::npos)
         throw FatalError(kFileNotFound, name, routine);
+    if (files.held_) {
+        const auto found = files.held_->find(name);
+        if (found != files.held_->end()) {
+            held_ = &found->second;
+            return;
+        }
+    }
     // The exact name is opened straight away; the search by case runs only when there is no file
     // of that name.
     bool noSuchFile = false;
@@ -47,6 +54,18 @@ FileStream::FileStream(const Files& files, const std::string& name, const char* 
         FatalError e(kFileNotFound, name, routine);
         if (error_ != 0) e.setReason(std::strerror(error_));
         throw e;
+    }
+    if (files.held_) {
+        // Read whole now and served from the folder's copy from here on.
+        std::vector<uint8_t> bytes(buffer_, buffer_ + firstBytes_);
+        while (!ended_) {
+            const size_t got = readSome();
+            if (got == SIZE_MAX) throw FatalError(kFileNotFound, name_, routine_);
+            bytes.insert(bytes.end(), buffer_, buffer_ + got);
+        }
+        ::close(fd_);
+        fd_ = -1;
+        held_ = &files.held_->insert_or_assign(name, std::move(bytes)).first->second;
     }
 }
 
@@ -94,6 +113,11 @@ bool FileStream::openAt(int dir, const std::string& path, bool& noSuchFile) {
 }
 
 std::span<const uint8_t> FileStream::next() {
+    if (held_) {
+        if (firstTaken_) return {};
+        firstTaken_ = true;
+        return {held_->data(), held_->size()};
+    }
     if (!firstTaken_) {
         firstTaken_ = true;
         return {buffer_, firstBytes_};
@@ -121,14 +145,23 @@ Files::~Files() {
     if (dir_ >= 0) ::close(dir_);
 }
 
-Files::Files(Files&& other) noexcept : dir_(std::exchange(other.dir_, -1)) {}
+Files::Files(Files&& other) noexcept
+    : dir_(std::exchange(other.dir_, -1)), held_(std::move(other.held_)) {}
 
 Files& Files::operator=(Files&& other) noexcept {
     if (this != &other) {
         if (dir_ >= 0) ::close(dir_);
         dir_ = std::exchange(other.dir_, -1);
+        held_ = std::move(other.held_);
     }
     return *this;
+}
+
+void Files::hold(bool on) {
+    if (on && !held_)
+        held_ = std::make_unique<Held>();
+    else if (!on)
+        held_.reset();
 }
 
 std::optional<std::string> Files::resolve(const std::string& name) const {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "machine/byte_source.h"
@@ -32,6 +34,7 @@ class FileStream final : public ByteSource {
     bool openAt(int dir, const std::string& path, bool& noSuchFile);
     size_t readSome();
 
+    const std::vector<uint8_t>* held_ = nullptr;  // the file's bytes, when the folder holds them
     int fd_ = -1;
     bool ended_ = false;
     size_t firstBytes_ = 0;  // what the open read, handed out by the first next()
@@ -66,12 +69,21 @@ class Files {
     // Reads up to maxBytes of the file `name`, opened as by open(), and closes it again.
     std::vector<uint8_t> read(const std::string& name, size_t maxBytes, const char* routine) const;
 
+    // While holding, each file is read from the folder the first time it is opened and its bytes
+    // are kept; later opens of the same name are served from them. A replay of a session, which
+    // runs in a few milliseconds, holds the files, so that its thousands of picture loads cost no
+    // system calls; they give the same bytes, since nothing changes the files meanwhile. A file
+    // that cannot be read is not held: each open fails as it would. Ending the hold drops them.
+    void hold(bool on);
+
   private:
     friend class FileStream;
     // The name a file would be opened by, or nothing when there is none.
     std::optional<std::string> resolve(const std::string& name) const;
 
     int dir_ = -1;  // the folder's descriptor (AT_FDCWD when none could be had)
+    using Held = std::unordered_map<std::string, std::vector<uint8_t>>;
+    std::unique_ptr<Held> held_;  // while holding: the bytes of each name opened
 };
 
 }  // namespace gx

@@ -8,7 +8,7 @@ namespace gx {
 
 void FmPorts::tick() {
     // A full queue stops the clock (see kQueueCapacity).
-    if (count_ < kQueueCapacity) busNs_ += kAccessNs;
+    if (count_ < kQueueCapacity && !silent_) busNs_ += kAccessNs;
 }
 
 void FmPorts::out(uint16_t port, uint8_t value) {
@@ -20,7 +20,7 @@ void FmPorts::out(uint16_t port, uint8_t value) {
             latch_ = value;
             return;
         }
-        if (port != kDataPort) return;
+        if (port != kDataPort || silent_) return;
         write = FmWrite{busNs_, latch_, value};
         bool taken = false;
         if (count_ >= kQueueCapacity) {
@@ -57,6 +57,21 @@ uint64_t FmPorts::busTimeNs() const {
 void FmPorts::advanceTo(uint64_t ns) {
     std::lock_guard lock(mutex_);
     busNs_ = std::max(busNs_, ns);
+}
+
+void FmPorts::reset() {
+    std::lock_guard lock(mutex_);
+    head_ = 0;
+    count_ = 0;
+    latch_ = 0;
+    // 0xB0..0xB8: key-on bit and the F-number's high bits, one register a channel.
+    for (uint8_t channel = 0; channel < 9; ++channel)
+        ring_[count_++] = FmWrite{busNs_, static_cast<uint8_t>(0xB0 + channel), 0};
+}
+
+void FmPorts::setSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
 }
 
 void FmPorts::setWriteObserver(std::function<void(const FmWrite&)> observer) {

@@ -63,6 +63,16 @@ class FmPorts {
     uint64_t busTimeNs() const;
     void advanceTo(uint64_t ns);
 
+    // Power-on, as far as the sound output can tell: the writes still queued are dropped, the
+    // latch cleared, and a key-off for each of the chip's nine channels is queued at the bus
+    // time, so that a note cut short stops sounding. The bus clock keeps its time: it never
+    // goes back, since the sound output's stream does not.
+    void reset();
+    // While silent, accesses cost no bus time and register writes go nowhere: a replay of a
+    // session runs the program again without a sound and without moving the clock that
+    // stamps the writes made afterwards.
+    void setSilent(bool silent);
+
     // Called on the program's thread for every register write, with its stamp (for tests and
     // tracing; an observer must not use the ports).
     void setWriteObserver(std::function<void(const FmWrite&)> observer);
@@ -80,6 +90,7 @@ class FmPorts {
     mutable std::mutex mutex_;
     uint64_t busNs_ = 0;
     uint8_t latch_ = 0;  // the register selected by the last write to 0x388
+    bool silent_ = false;
     // The queue, a ring reserved once so that neither side allocates: count_ writes from head_.
     std::vector<FmWrite> ring_ = std::vector<FmWrite>(kRingSize);
     size_t head_ = 0;

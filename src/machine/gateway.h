@@ -24,6 +24,11 @@ class Gateway {
     int16_t callInterrupt(int intNo, int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx);
     // Calls the mouse driver through the mouse thunk; it makes no test of being built.
     void mouseCall(int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx);
+    // Power-on: neither thunk decoded.
+    void reset() {
+        mouseCode_.clear();
+        gatewayCode_ = {};
+    }
 
     const std::string& mouseCode() const { return mouseCode_; }
     const std::array<uint8_t, 100>& gatewayCode() const { return gatewayCode_; }

@@ -25,6 +25,8 @@ class Keyboard {
         return k;
     }
     size_t waiting() const { return keys_.size(); }
+    // Power-on: no key waiting.
+    void clear() { keys_.clear(); }
 
   private:
     std::deque<std::string> keys_;

@@ -19,6 +19,11 @@ void MouseDriver::reset() {
     mickeysY_ = kDefaultMickeysY;
 }
 
+void MouseDriver::powerOn() {
+    reset();
+    buttons_ = 0;
+}
+
 void MouseDriver::hostMotion(int pixelX, int pixelY) {
     x_ = std::clamp(std::clamp(pixelX, 0, kScreenWidth - 1) * 2, xMin_, xMax_);
     y_ = std::clamp(std::clamp(pixelY, 0, kScreenHeight - 1), yMin_, yMax_);

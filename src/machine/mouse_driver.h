@@ -42,6 +42,8 @@ class MouseDriver : public InterruptService {
     // clamped to the driver's ranges.
     void hostMotion(int pixelX, int pixelY);
     void hostButtons(int bits);
+    // The state at power-on: as the reset leaves it, no button down; present or absent as before.
+    void powerOn();
 
     // For drawing the pointer: whether it is shown and where (in pixels).
     bool pointerShown() const { return visibility_ >= 0; }

@@ -38,6 +38,14 @@ class Pc {
     void attach(Pacer& host) { link_.host = &host; }
     Machine& machine() { return machine_; }
 
+    // Every device back to its state at power-on, in place, so that whoever holds a reference
+    // to one (a window, a host) holds it still: the screen in the text mode and black, the
+    // keyboard empty, the mouse driver and the gateway as before start-up, the FM chip's queued
+    // writes dropped and its channels keyed off. The clocks, the files and the host stay.
+    void reset();
+    // While quiet, what the program prints on the text console goes nowhere (a replay).
+    void quietConsole(bool quiet);
+
     Screen screen;
     Keyboard keyboard;
     MouseDriver mouse;
@@ -59,6 +67,8 @@ class Pc {
         }
     };
     HostLink link_;
+    std::ostream console_;  // the settings' console, which a replay can quieten
+    std::streambuf* consoleBuffer_;
     Machine machine_;
 };
 

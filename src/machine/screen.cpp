@@ -38,6 +38,13 @@ void Screen::setMode() {
     clear();
 }
 
+void Screen::powerOn() {
+    graphics_ = false;
+    palette_ = kDefaultPalette;
+    textColour_ = 15;
+    clear();
+}
+
 void Screen::clear() {
     pixels_->fill(0);
     row_ = 1;

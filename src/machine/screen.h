@@ -35,6 +35,9 @@ class Screen {
     // Switches to the graphics mode: every pixel 0, text at row 1, column 1, default palette.
     void setMode();
     bool graphicsOn() const { return graphics_; }
+    // Power-on: the text mode, every pixel 0, the default palette, text at row 1, column 1 in
+    // colour 15. The change count goes on counting, so a host sees a new frame.
+    void powerOn();
 
     void clear();
     void resetPalette();

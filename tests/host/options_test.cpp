@@ -1,4 +1,5 @@
-// The window's options for screenshots and recording, and where they are refused.
+// The window's options for screenshots, recording, the journal, resuming and watching, and where
+// they are refused.
 #include "host/options.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,45 @@ TEST(WindowOptions, ScreenshotScaleAndRecording) {
         if (c.outcome == ParseOutcome::UsageError) {
             EXPECT_EQ(message.rfind("gambolix: ", 0), 0u);
         }
+    }
+}
+
+TEST(WindowOptions, JournalResumeAndReplay) {
+    struct Case {
+        std::vector<std::string> args;
+        ParseOutcome outcome;
+        bool resume;
+        std::string resumeFile, replay;
+        bool noJournal;
+    };
+    const Case cases[] = {
+        {{"--resume"}, ParseOutcome::Run, true, "", "", false},
+        {{"--resume", "old.script"}, ParseOutcome::Run, true, "old.script", "", false},
+        // The file is optional: an option after --resume is not taken for one.
+        {{"--resume", "--mute"}, ParseOutcome::Run, true, "", "", false},
+        {{"--resume", ""}, ParseOutcome::UsageError, true, "", "", false},
+        {{"--no-journal", "--resume", "a"}, ParseOutcome::Run, true, "a", "", true},
+        {{"--replay", "a.script"}, ParseOutcome::Run, false, "", "a.script", false},
+        {{"--replay"}, ParseOutcome::UsageError, false, "", "", false},
+        // Watching is neither playing on nor recording.
+        {{"--replay", "a", "--resume"}, ParseOutcome::UsageError, true, "", "a", false},
+        {{"--replay", "a", "--record", "b"}, ParseOutcome::UsageError, false, "", "a", false},
+        // Each needs the window.
+        {{"--headless", "--resume"}, ParseOutcome::UsageError, true, "", "", false},
+        {{"--headless", "--replay", "a"}, ParseOutcome::UsageError, false, "", "a", false},
+        {{"--headless", "--no-journal"}, ParseOutcome::UsageError, false, "", "", true},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        Options o;
+        std::string message;
+        EXPECT_EQ(parse(c.args, &o, &message), c.outcome);
+        EXPECT_EQ(o.resume, c.resume);
+        EXPECT_EQ(o.resumeFile, c.resumeFile);
+        EXPECT_EQ(o.replay, c.replay);
+        EXPECT_EQ(o.noJournal, c.noJournal);
     }
 }
 

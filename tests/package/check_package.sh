@@ -91,9 +91,11 @@ fi
 # Unpacked into a scratch root (dpkg-deb -x never touches the package database).
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-exec_line=$(grep '^Exec=' "$root/usr/share/applications/gambolix.desktop")
-[ "$exec_line" = "Exec=/usr/games/gambolix --data /usr/share/gambolix" ] ||
-    fail "the desktop entry's $exec_line does not start the installed game on its data set"
+exec_lines=$(grep '^Exec=' "$root/usr/share/applications/gambolix.desktop")
+[ "$exec_lines" = "Exec=/usr/games/gambolix --data /usr/share/gambolix
+Exec=/usr/games/gambolix --data /usr/share/gambolix --resume" ] ||
+    fail "the desktop entry's Exec lines do not start the installed game on its data set, and \
+resume the last game:\n$exec_lines"
 for program in gambolix gambolix-pic; do
     kind=$(file -b "$root/usr/games/$program")
     [[ $kind == *ELF*", stripped"* ]] || fail "/usr/games/$program is not a stripped program: $kind"

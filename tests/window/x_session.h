@@ -172,12 +172,14 @@ struct Start {
     std::string virtualPad = {};
 };
 
-// The game in its window: started in `dir` with `args`, its output in dir/out.txt, err.txt.
+// The game in its window: started in `dir` with `args`, its output in dir/out.txt, err.txt. Its
+// journal goes to dir/state/gambolix (XDG_STATE_HOME is dir/state), never into the real home.
 class GameWindow {
   public:
     GameWindow(const XServer& x, const fs::path& dir, std::vector<std::string> args, int scale,
                bool aspect, const Start& start = {})
         : x_(x), dir_(dir), scale_(scale), aspect_(aspect) {
+        const std::string state = (dir / "state").string();
         args.push_back("--scale");
         args.push_back(std::to_string(scale));
         if (!aspect) args.push_back("--no-aspect");
@@ -189,6 +191,7 @@ class GameWindow {
         if (pid_ == 0) {
             ::setenv("DISPLAY", x.display().c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             if (!start.virtualPad.empty())
                 ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", start.virtualPad.c_str(), 1);
             // The window's SDL loads system libraries whose own leaks are not ours.

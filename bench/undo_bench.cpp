@@ -1,0 +1,114 @@
+// Undo, redo and resume replay the game in play from its start. The session replayed here is what
+// the window records of a person playing: for each move the pointer travels to the piece a poll a
+// frame, rests, the left button goes down and up, the pointer travels to the target, rests, the
+// right button goes down and up, and the pointer rests again; the clock's second changes every
+// sixty polls or so. The moves are the knights out and back, each one judged, accepted and the
+// board drawn again. An undo at N moves replays the N moves before the one it takes back.
+#include <benchmark/benchmark.h>
+
+#include "bench_machine.h"
+#include "host/session.h"
+
+namespace gx::bench {
+namespace {
+
+struct Stop {};
+
+// The window after the replay: the benchmark stops at its first poll.
+class StopAtPoll : public Pacer {
+  public:
+    void poll() override { throw Stop{}; }
+    void animationFrame() override {}
+};
+
+// The session of `moves` moves as the window records it.
+History personSession(int moves) {
+    History h;
+    int64_t poll = 0;
+    int x = 320, y = 100;  // driver units
+    int second = 12 * 3600;
+    auto add = [&](ScriptCommand::Kind kind, int buttons = 0) {
+        ScriptCommand c;
+        c.kind = kind;
+        c.buttons = buttons;
+        c.x = x;
+        c.y = y;
+        h.add(poll, c);
+    };
+    auto rest = [&](int polls) {
+        for (int i = 0; i < polls; ++i) {
+            ++poll;
+            if (poll % 60 == 0) {
+                ScriptCommand c;
+                c.kind = ScriptCommand::Kind::Clock;
+                ++second;
+                c.time = {second / 3600, second / 60 % 60, second % 60, 0};
+                h.add(poll, c);
+            }
+        }
+    };
+    // The pointer to the middle of square (col, row), a frame at a time.
+    auto travel = [&](int col, int row) {
+        const int tx = 282 + 40 * col, ty = 30 + 20 * row;
+        const int frames = 18;
+        const int fx = x, fy = y;
+        for (int i = 1; i <= frames; ++i) {
+            rest(1);
+            x = fx + (tx - fx) * i / frames;
+            y = fy + (ty - fy) * i / frames;
+            add(ScriptCommand::Kind::Move);
+        }
+    };
+    auto click = [&](int button) {
+        rest(1);
+        add(ScriptCommand::Kind::Down, button);
+        rest(5);
+        add(ScriptCommand::Kind::Up);
+    };
+    static const int knights[8][4] = {{6, 7, 5, 5}, {6, 0, 5, 2}, {1, 7, 2, 5}, {1, 0, 2, 2},
+                                      {5, 5, 6, 7}, {5, 2, 6, 0}, {2, 5, 1, 7}, {2, 2, 1, 0}};
+    for (int m = 0; m < moves; ++m) {
+        const int* k = knights[m % 8];
+        travel(k[0], k[1]);
+        rest(8);
+        click(1);
+        rest(4);
+        travel(k[2], k[3]);
+        rest(8);
+        click(2);
+        rest(20);
+    }
+    h.setEnd(poll);
+    return h;
+}
+
+void undoAfter(benchmark::State& state) {
+    const int moves = static_cast<int>(state.range(0));
+    BenchMachine bm;
+    Session session(bm.pc);
+    StopAtPoll stop;
+    session.setLive(stop, nullptr);
+    session.history() = personSession(moves);
+    bm.pc.attach(session);
+    int64_t polls = 0;
+    for (auto _ : state) {
+        const int64_t before = session.replayedPolls();
+        session.beginReplay();
+        Game game(bm.pc.machine());
+        try {
+            game.run();
+        } catch (const Stop&) {
+        }
+        polls = session.replayedPolls() - before;
+    }
+    const History& h = session.history();
+    state.counters["timeline_polls"] = static_cast<double>(h.end());
+    state.counters["entries"] = static_cast<double>(h.entries().size());
+    state.counters["replayed_polls"] = static_cast<double>(polls);
+}
+
+}  // namespace
+
+BENCHMARK(undoAfter)->Name("undo")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace gx::bench

@@ -1,0 +1,121 @@
+// The history that undo, redo and resume replay: what each takes back and puts back, and the
+// script lines that write them down.
+#include "host/session_history.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/script.h"
+
+namespace gx {
+namespace {
+
+ScriptCommand command(const std::string& line) {
+    std::vector<ScriptCommand> cs;
+    std::string error;
+    EXPECT_TRUE(parseScriptLine(line, 1, cs, &error)) << error;
+    return cs.empty() ? ScriptCommand{} : cs[0];
+}
+
+// The polls of the entries, each with a * when it is a step.
+std::string shown(const History& h) {
+    std::ostringstream out;
+    for (const PollEntry& e : h.entries()) out << e.poll << (e.step ? "* " : " ");
+    out << "end " << h.end();
+    return out.str();
+}
+
+// A game of three moves: each a pick-up (poll 10, 30, 50) and a drop (20, 40, 60) that changed the
+// board, the pointer moving between.
+History threeMoves() {
+    History h;
+    for (int move = 0; move < 3; ++move) {
+        const int at = 20 * move;
+        h.add(at + 5, command("move 300 100"));
+        h.add(at + 10, command("down left"));
+        h.add(at + 11, command("up"));
+        h.add(at + 20, command("down right"));
+        h.markStep(h.entries().size());
+        h.add(at + 21, command("up"));
+    }
+    return h;
+}
+
+TEST(SessionHistory, UndoTakesBackFromTheLastStepAndRedoPutsItBack) {
+    History h = threeMoves();
+    EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 40* 41 45 50 51 60* 61 end 61");
+    ASSERT_EQ(h.lastStep(), 60);
+    ASSERT_TRUE(h.undo(60));
+    // The pick-up before the drop stays: the piece is held again.
+    EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 40* 41 45 50 51 end 51");
+    ASSERT_TRUE(h.undo(*h.lastStep()));
+    EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 end 31");
+    // The pointer moves meanwhile: that is no new input, and redo replaces it.
+    h.add(40, command("move 10 10"));
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 40* 41 45 50 51 end 51");
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 40* 41 45 50 51 60* 61 end 61");
+    EXPECT_FALSE(h.redo());
+}
+
+TEST(SessionHistory, AKeyOrAButtonAfterAnUndoEndsRedo) {
+    for (const char* input : {"key e", "down left", "up"}) {
+        SCOPED_TRACE(input);
+        History h = threeMoves();
+        ASSERT_TRUE(h.undo(60));
+        h.add(55, command("clock 12:00:01"));  // the clock is no input either
+        EXPECT_TRUE(h.canRedo());
+        h.add(56, command(input));
+        EXPECT_FALSE(h.canRedo());
+        EXPECT_FALSE(h.redo());
+        EXPECT_EQ(h.entries().back().poll, 56);
+    }
+}
+
+TEST(SessionHistory, StepsAndTheirLimits) {
+    History h;
+    EXPECT_FALSE(h.lastStep());
+    // A change before any input (the first game's start) marks nothing; motion is never a step.
+    h.markStep(0);
+    h.add(3, command("move 10 10"));
+    h.markStep(1);
+    EXPECT_FALSE(h.lastStep());
+    h.add(4, command("key n"));
+    h.add(9, command("move 20 20"));
+    // The change came from the key, not from the motion after it; in a replay only the entries
+    // given so far count.
+    h.markStep(1);
+    EXPECT_FALSE(h.lastStep());
+    h.markStep(3);
+    EXPECT_EQ(h.lastStep(), 4);
+    // Nothing at or after the poll: nothing to take back.
+    EXPECT_FALSE(h.undo(10));
+    EXPECT_EQ(h.entries().size(), 3u);
+    ASSERT_TRUE(h.undo(0));
+    EXPECT_EQ(shown(h), "end 0");
+}
+
+TEST(SessionScript, TheLinesOfAJournalReadBackAsWritten) {
+    for (const char* line : {"move 639 199", "down left", "down right", "down both", "up",
+                             "key Enter", "key U+00E4", "wait 17", "gap 0", "clock 23:59:59.99",
+                             "clock 00:00:00.00", "undo 123456789012", "redo"}) {
+        SCOPED_TRACE(line);
+        const auto written = scriptLine(command(line));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(*written, line);
+    }
+    // A clock line may leave the hundredths out.
+    EXPECT_EQ(*scriptLine(command("clock 08:05:03")), "clock 08:05:03.00");
+    for (const char* bad : {"clock 24:00:00", "clock 12:60:00", "clock 12:00:00.5", "clock 12:00",
+                            "clock", "undo", "undo -1", "undo x", "redo 3"}) {
+        std::vector<ScriptCommand> cs;
+        std::string error;
+        EXPECT_FALSE(parseScriptLine(bad, 7, cs, &error)) << bad;
+        EXPECT_NE(error.find("script line 7"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace gx

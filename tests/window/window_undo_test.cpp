@@ -1,0 +1,188 @@
+// Undo, redo, resume and watching in the real window: moves taken back with Ctrl+Z and a new move
+// that ends redo, against the headless program given the moves that remain; a game killed and
+// taken up again with --resume; a journal watched with --replay, and F12 while watching. Every
+// game writes its journal into its scratch folder (XDG_STATE_HOME), never into the real home.
+#include <signal.h>
+
+#include "window/x_session.h"
+
+namespace gx::window_test {
+namespace {
+
+// Off the board, the panel and the title, where the drawn pointer hides nothing compared.
+Step parkPointer() {
+    return pointAt(306, 186);
+}
+
+std::vector<Step> joined(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Everything but the pointer's arrow, whose tip is at the parked place.
+void expectSameBesidesPointer(const RgbImage& seen, const RgbImage& expected) {
+    EXPECT_EQ(differences(seen, expected, 0, 0, 319, parkPointer().y - 1), "");
+    EXPECT_EQ(differences(seen, expected, 0, 0, parkPointer().x - 1, 199), "");
+}
+
+fs::path journalIn(const fs::path& dir) {
+    return dir / "state" / "gambolix" / "journal.script";
+}
+
+TEST(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+
+    // Four moves; the two undos take back the last two drops and what came after them: the
+    // knight of g1 stays picked up, as it was just before its drop.
+    const std::vector<Step> kept = {
+        pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4), rightClick(),  // e2-e4
+        pointAtSquare(3, 1), leftClick(), pointAtSquare(3, 3), rightClick(),  // d7-d5
+        pointAtSquare(6, 7), leftClick(), pointAtSquare(5, 5),                // the g1 knight up
+    };
+    const std::vector<Step> undone = {
+        rightClick(),                                                         // g1-f3
+        pointAtSquare(1, 0), leftClick(), pointAtSquare(2, 2), rightClick(),  // b8-c6
+    };
+    const std::vector<Step> different = {
+        pointAtSquare(1, 7), leftClick(), pointAtSquare(2, 5), rightClick(),  // b1-c3
+        parkPointer(),
+    };
+    play(game, kept);
+    play(game, undone);
+    game.key("ctrl+z", 300);
+    game.key("ctrl+z", 300);
+    play(game, different);
+    const RgbImage seen = game.capture();
+    // Redo ended with the new move: Ctrl+Y (and Ctrl+Shift+Z) change nothing.
+    game.key("ctrl+y", 300);
+    game.key("ctrl+shift+z", 300);
+    EXPECT_EQ(differences(game.capture(), seen, 0, 0, 319, 199), "") << "redo after a new move";
+
+    const std::optional<RgbImage> expected =
+        headlessShot(scratch.dir, scriptFor(joined({kept, different})), "remaining");
+    ASSERT_TRUE(expected);
+    expectSameBesidesPointer(seen, *expected);
+
+    game.key("Escape");
+    const Ending end = game.waitForEnd();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0) << game.err();
+    EXPECT_EQ(game.err(), "");
+    // The journal, undos and all, plays headless to the board the players saw.
+    const std::string journal = slurp(journalIn(scratch.dir));
+    EXPECT_NE(journal.find("\nundo "), std::string::npos) << journal;
+    const std::optional<RgbImage> replayed = headlessShot(scratch.dir, journal, "journal");
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(differences(*replayed, *expected, 0, 0, 319, 199), "") << "the journal's replay";
+}
+
+TEST(WindowResume, AGameKilledComesBackWhereItStood) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    RgbImage before;
+    {
+        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        ASSERT_TRUE(game.waitForBoard());
+        play(game, {
+                       pointAtSquare(4, 6),
+                       leftClick(),
+                       pointAtSquare(4, 4),
+                       rightClick(),  // e2-e4
+                       pointAtSquare(6, 0),
+                       leftClick(),
+                       pointAtSquare(5, 2),
+                       rightClick(),  // g8-f6
+                       pointAtSquare(5, 7),
+                       leftClick(),
+                       pointAtSquare(2, 4),
+                       rightClick(),  // f1-c4
+                       pointAtSquare(1, 1),
+                       leftClick(),  // the b7 pawn picked up
+                       parkPointer(),
+                   });
+        before = game.capture();
+        game.signal(SIGKILL);
+        EXPECT_EQ(game.waitForEnd().status, 128 + SIGKILL);
+    }
+    const std::string journal = slurp(journalIn(scratch.dir));
+    ASSERT_NE(journal, "");
+
+    GameWindow again(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--resume"}, 2, false);
+    ASSERT_TRUE(again.waitForWindow()) << again.err();
+    ASSERT_TRUE(again.waitForBoard());
+    // The window may open elsewhere: the pointer is brought back to its place.
+    again.pointTo(parkPointer().x + 1, parkPointer().y);
+    again.pointTo(parkPointer().x, parkPointer().y);
+    EXPECT_EQ(differences(again.capture(), before, 0, 0, 319, 199), "");
+    // A kill loses no line: nothing is said about a cut journal.
+    EXPECT_EQ(again.err(), "");
+    // The game goes on: a move, then Esc; the new journal begins with the old one's lines and
+    // the last session's is kept.
+    play(again, {pointAtSquare(1, 3), rightClick(), parkPointer()});  // b7-b5
+    again.key("Escape");
+    EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
+    EXPECT_EQ(slurp(journalIn(scratch.dir).replace_filename("journal.previous.script")), journal);
+    const std::string resumed = slurp(journalIn(scratch.dir));
+    EXPECT_NE(resumed.find(journal), std::string::npos);
+}
+
+TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    const std::vector<Step> steps = {
+        pointAtSquare(3, 6), leftClick(), pointAtSquare(3, 4), rightClick(),  // d2-d4
+        pointAtSquare(1, 0), leftClick(), pointAtSquare(2, 2), rightClick(),  // b8-c6
+        parkPointer(),
+    };
+    {
+        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        ASSERT_TRUE(game.waitForBoard());
+        play(game, steps);
+        game.close();
+        EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+    }
+    const fs::path journal = journalIn(scratch.dir);
+    const std::string written = slurp(journal);
+    const std::optional<RgbImage> expected = headlessShot(scratch.dir, scriptFor(steps), "steps");
+    ASSERT_TRUE(expected);
+
+    const fs::path shots = scratch.dir / "shots";
+    fs::create_directories(shots);
+    GameWindow watch(*x, shots, {"--data", GX_DATA_DIR, "--mute", "--replay", journal.string()}, 2,
+                     false);
+    ASSERT_TRUE(watch.waitForWindow()) << watch.err();
+    // The session plays at about the pace it was played at; the window's own pointer and clicks
+    // reach nothing meanwhile.
+    watch.pointTo(141, 30);
+    watch.click(1);
+    std::string diff = "never seen";
+    for (int i = 0; i < 150 && !diff.empty(); ++i) {
+        pause(100);
+        diff = differences(watch.capture(), *expected, 0, 0, parkPointer().x - 1, 199);
+    }
+    EXPECT_EQ(diff, "") << "the watched session's end";
+    watch.key("F12", 300);
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(shots))
+        if (e.path().filename().string().rfind("gambolix-", 0) == 0) found.push_back(e.path());
+    ASSERT_EQ(found.size(), 1u) << watch.err();
+    std::string error;
+    const std::optional<RgbImage> shot = readPng(found[0].string(), &error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_EQ(differences(*shot, *expected, 0, 0, 319, 199), "");
+    watch.key("Escape");
+    EXPECT_EQ(watch.waitForEnd().status, 0) << watch.err();
+    // Watching writes no journal.
+    EXPECT_EQ(slurp(journal), written);
+    EXPECT_FALSE(fs::exists(shots / "state"));
+}
+
+}  // namespace
+}  // namespace gx::window_test

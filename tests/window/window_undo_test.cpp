@@ -132,6 +132,31 @@ TEST(WindowResume, AGameKilledComesBackWhereItStood) {
     EXPECT_NE(resumed.find(journal), std::string::npos);
 }
 
+TEST(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    // e2-e4 in a journal's lines, then half a line.
+    const std::string whole =
+        "gap 0\nwait 20\nmove 442 150\nwait 20\ndown left\nwait 2\nup\nwait 20\n"
+        "move 442 110\nwait 20\ndown right\nwait 2\nup\n";
+    fs::create_directories(journalIn(scratch.dir).parent_path());
+    test::spit(journalIn(scratch.dir), whole + "wait 20\nmove 40");
+    const std::optional<RgbImage> expected = headlessShot(scratch.dir, whole, "whole");
+    ASSERT_TRUE(expected);
+
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--resume"}, 2, false);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    game.pointTo(parkPointer().x + 1, parkPointer().y);
+    game.pointTo(parkPointer().x, parkPointer().y);
+    expectSameBesidesPointer(game.capture(), *expected);
+    EXPECT_EQ(game.err(), "gambolix: " + journalIn(scratch.dir).string() +
+                              " ends in the middle of a line, as after a crash: resuming up to "
+                              "its last whole line (14)\n");
+    game.key("Escape");
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+}
+
 TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     GX_START_X_SERVER(x);
     Scratch scratch;

@@ -82,10 +82,11 @@ History personSession(int moves) {
     return h;
 }
 
-void undoAfter(benchmark::State& state) {
+void replay(benchmark::State& state, bool everyPoll) {
     const int moves = static_cast<int>(state.range(0));
     BenchMachine bm;
     Session session(bm.pc);
+    session.replayEveryPoll(everyPoll);
     StopAtPoll stop;
     session.setLive(stop, nullptr);
     session.history() = personSession(moves);
@@ -107,8 +108,19 @@ void undoAfter(benchmark::State& state) {
     state.counters["replayed_polls"] = static_cast<double>(polls);
 }
 
+void undoAfter(benchmark::State& state) {
+    replay(state, false);
+}
+
+// The same replay given every poll of the session, for comparison: what the cutting of still
+// spells and the merging of pointer runs save.
+void undoEveryPoll(benchmark::State& state) {
+    replay(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(undoAfter)->Name("undo")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(undoEveryPoll)->Name("undo, every poll")->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace gx::bench

@@ -101,13 +101,15 @@ void Session::handOver() {
 // A gap of polls without input changes nothing but the count of the title's refreshes once the
 // program has settled into one of its waits, and each wait then runs the same pass at every poll
 // (the event wait, the castling question) or the same two (the drain while a button is held).
-// Three polls are the most any input takes to settle, and the title's message only needs three
-// refreshes to time out; so a long gap is cut to a few polls, keeping its count odd or even. Keys
-// still waiting in the buffer are read one a poll, wherever the program stands then, so a gap
-// with keys in the buffer is given in full.
+// An input settles within four polls, and the title's message times out after three refreshes,
+// which every poll makes but those of a drain with a button held, which makes one every other
+// poll; so a long gap is cut to four polls, or six while a button is held, keeping its count odd
+// or even. Keys still waiting in the buffer are read one a poll, wherever the program stands
+// then, so a gap with keys in the buffer is given in full.
 int64_t Session::pollsFor(int64_t gap) const {
-    if (everyPoll_ || gap <= kKeptIdlePolls || pc_.keyboard.waiting() > 1) return gap;
-    return kKeptIdlePolls + ((gap - kKeptIdlePolls) & 1);
+    const int64_t kept = state_.buttons != 0 ? kKeptIdlePollsHeld : kKeptIdlePolls;
+    if (everyPoll_ || gap <= kept || pc_.keyboard.waiting() > 1) return gap;
+    return kept + ((gap - kept) & 1);
 }
 
 void Session::schedule() {

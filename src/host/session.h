@@ -26,8 +26,9 @@ struct ReplayRequest {};
 class Session : public Pacer {
   public:
     // The polls of a gap longer than this, without input, are cut to this many (or one more, to
-    // keep the gap's odd or even count): see replayPoll().
-    static constexpr int64_t kKeptIdlePolls = 6;
+    // keep the gap's odd or even count); more while a button is held: see pollsFor().
+    static constexpr int64_t kKeptIdlePolls = 4;
+    static constexpr int64_t kKeptIdlePollsHeld = 6;
 
     explicit Session(Pc& pc);
 

@@ -6,7 +6,7 @@
 //   window_present.cpp  the frame composed and shown, by dirty rectangles or a renderer
 //   window_pacing.cpp   the refresh beat and the sleep until an event comes
 //   window_audio.cpp    the audio device, its callback and the FM bus clock kept with it
-//   window_replay.cpp  the clock set at each poll, undo and redo, input withheld while watching
+//   window_replay.cpp   the clock set at each poll, undo and redo, input withheld while watching
 #pragma once
 
 #include <SDL.h>

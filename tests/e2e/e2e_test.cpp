@@ -271,6 +271,11 @@ TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
         {"--headless --shot /nonexistent/x.png", 1,
          "gambolix: cannot write /nonexistent/x.png: No such file or directory"},
         {"--data /nonexistent", 2, "gambolix: --data /nonexistent: No such file or directory"},
+        {"--resume /nonexistent/j.script", 2,
+         "gambolix: cannot resume /nonexistent/j.script: No such file or directory; nothing was "
+         "changed"},
+        {"--replay /nonexistent/j.script", 2,
+         "gambolix: cannot read the script /nonexistent/j.script: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -280,6 +285,28 @@ TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
         EXPECT_EQ(got.status, c.status);
         EXPECT_EQ(got.err, c.line + "\n");
     }
+}
+
+// A file --resume cannot take up is refused before any window opens, and neither the journal
+// nor the file is touched.
+TEST(Messages, WhatIsNoJournalIsNotResumedAndNothingIsWritten) {
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "state" / "gambolix";
+    fs::create_directories(folder);
+    const std::string journal = "gap 0\nwait 3\nkey e\n";
+    test::spit(folder / "journal.script", journal);
+    dir.write("moves.script", "gap 20\nmove 442 150\nclick left\n");
+    const Outcome got = runIn(dir.path(), "XDG_STATE_HOME='" + (dir.path() / "state").string() +
+                                              "' '" GX_GAME "' --data '" GX_DATA_DIR
+                                              "' --resume moves.script </dev/null");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.err,
+              "gambolix: cannot resume moves.script: not a gambolix journal or recording (they "
+              "begin with gap 0 and hold only what the window gave: line 1 is \"gap 20\"); "
+              "nothing was changed\n");
+    EXPECT_EQ(test::slurp(folder / "journal.script"), journal);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+    EXPECT_EQ(test::slurp(dir.path() / "moves.script"), "gap 20\nmove 442 150\nclick left\n");
 }
 
 // Started from a terminal in a folder without data, the player is told where the game looked and

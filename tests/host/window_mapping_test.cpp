@@ -351,5 +351,23 @@ TEST_F(PointerArrow, ClippedAtTheFramesEdges) {
         EXPECT_EQ(at(Screen::kWidth - 1, py), kBackground) << py;
 }
 
+TEST(WindowKeys, CtrlZTakesBackAndCtrlYOrCtrlShiftZPutsBack) {
+    const struct {
+        char letter;
+        bool ctrl, shift, alt;
+        HostKey key;
+    } cases[] = {
+        {'z', true, false, false, HostKey::Undo},  {'z', true, true, false, HostKey::Redo},
+        {'y', true, false, false, HostKey::Redo},  {'y', true, true, false, HostKey::None},
+        {'z', false, false, false, HostKey::None}, {'z', true, false, true, HostKey::None},
+        {'x', true, false, false, HostKey::None},  {0, true, false, false, HostKey::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.letter ? c.letter : '0') << " ctrl " << c.ctrl
+                                          << " shift " << c.shift << " alt " << c.alt);
+        EXPECT_EQ(editKey(c.letter, c.ctrl, c.shift, c.alt), c.key);
+    }
+}
+
 }  // namespace
 }  // namespace gx

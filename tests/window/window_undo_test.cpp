@@ -9,6 +9,9 @@
 namespace gx::window_test {
 namespace {
 
+// The board's top-left pixel.
+constexpr int kBoardX0 = 131, kBoardY0 = 20;
+
 // Off the board, the panel and the title, where the drawn pointer hides nothing compared.
 Step parkPointer() {
     return pointAt(306, 186);
@@ -132,6 +135,31 @@ TEST(WindowResume, AGameKilledComesBackWhereItStood) {
     EXPECT_NE(resumed.find(journal), std::string::npos);
 }
 
+TEST(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    // e2-e4 in a journal's lines, then half a line.
+    const std::string whole =
+        "gap 0\nwait 20\nmove 442 150\nwait 20\ndown left\nwait 2\nup\nwait 20\n"
+        "move 442 110\nwait 20\ndown right\nwait 2\nup\n";
+    fs::create_directories(journalIn(scratch.dir).parent_path());
+    test::spit(journalIn(scratch.dir), whole + "wait 20\nmove 40");
+    const std::optional<RgbImage> expected = headlessShot(scratch.dir, whole, "whole");
+    ASSERT_TRUE(expected);
+
+    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--resume"}, 2, false);
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    game.pointTo(parkPointer().x + 1, parkPointer().y);
+    game.pointTo(parkPointer().x, parkPointer().y);
+    expectSameBesidesPointer(game.capture(), *expected);
+    EXPECT_EQ(game.err(), "gambolix: " + journalIn(scratch.dir).string() +
+                              " ends in the middle of a line, as after a crash: resuming up to "
+                              "its last whole line (14)\n");
+    game.key("Escape");
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+}
+
 TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     GX_START_X_SERVER(x);
     Scratch scratch;
@@ -182,6 +210,49 @@ TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     // Watching writes no journal.
     EXPECT_EQ(slurp(journal), written);
     EXPECT_FALSE(fs::exists(shots / "state"));
+}
+
+TEST(WindowReplay, SpacePausesAndRightStepsToTheNextInput) {
+    GX_START_X_SERVER(x);
+    Scratch scratch;
+    const std::vector<Step> steps = {
+        pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4), rightClick(),  // e2-e4
+        parkPointer(),
+    };
+    std::optional<RgbImage> start;
+    {
+        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        ASSERT_TRUE(game.waitForBoard());
+        // Three still seconds before the move: the watcher pauses within them.
+        pause(3000);
+        play(game, steps);
+        game.close();
+        EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+    }
+    start = headlessShot(scratch.dir, "", "start");
+    const std::optional<RgbImage> moved = headlessShot(scratch.dir, scriptFor(steps), "moved");
+    ASSERT_TRUE(start && moved);
+
+    GameWindow watch(*x, scratch.dir,
+                     {"--data", GX_DATA_DIR, "--mute", "--replay", journalIn(scratch.dir).string()},
+                     2, false);
+    ASSERT_TRUE(watch.waitForWindow()) << watch.err();
+    watch.key("space");
+    ASSERT_TRUE(watch.waitForBoard());
+    pause(4000);
+    // The squares e4 to e2, clear of the recorded pointer until the move.
+    const int x0 = kBoardX0 + 4 * 20, y0 = kBoardY0 + 4 * 20, x1 = x0 + 19, y1 = y0 + 59;
+    EXPECT_EQ(differences(watch.capture(), *start, x0, y0, x1, y1), "") << "paused before the move";
+    // Right gives the inputs one at a time while paused: the pointer's moves, the buttons.
+    std::string diff = "never moved";
+    for (int i = 0; i < 12 && !diff.empty(); ++i) {
+        watch.key("Right", 200);
+        diff = differences(watch.capture(), *moved, x0, y0, x1, y1);
+    }
+    EXPECT_EQ(diff, "") << "stepped to the move";
+    watch.key("Escape");
+    EXPECT_EQ(watch.waitForEnd().status, 0) << watch.err();
 }
 
 }  // namespace

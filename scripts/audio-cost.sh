@@ -35,25 +35,10 @@ out=$build/audio-cost
 rm -rf "$out" && mkdir -p "$out"
 cp -r "$build/data" "$out/data"
 
-# The 100 moves of scripts/bench.sh: the knights out and back, each a left click on the piece and
-# a right click on its target; with --refusal, rook a1 to a3 (blocked by its own pawn) after the
-# 50th move.
-make_game() {
-    echo "gap 2"
-    knights=("6 7 5 5" "6 0 5 2" "1 7 2 5" "1 0 2 2" "5 5 6 7" "5 2 6 0" "2 5 1 7" "2 2 1 0")
-    for ((i = 0; i < 100; i++)); do
-        read -r fc fr tc tr <<<"${knights[i % 8]}"
-        echo "move $((282 + 40 * fc)) $((30 + 20 * fr))"
-        echo "click left"
-        echo "move $((282 + 40 * tc)) $((30 + 20 * tr))"
-        echo "click right"
-        if [ "${1:-}" = --refusal ] && [ $i -eq 49 ]; then
-            printf 'move 282 170\nclick left\nmove 282 130\nclick right\n'
-        fi
-    done
-}
-make_game >"$out/game100.script"
-make_game --refusal >"$out/game100-refusal.script"
+# The 100 moves of scripts/bench.sh; the second game refuses a rook move after the 50th.
+source scripts/knight-moves.sh
+gx_knight_moves 100 >"$out/game100.script"
+gx_knight_moves 100 49 >"$out/game100-refusal.script"
 
 cd "$out/data"
 echo "| Headless game of 100 moves | without --audio | with --audio | ratio |"

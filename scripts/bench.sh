@@ -57,25 +57,12 @@ echo "== Benchmarks ($reps repetitions each, interleaved)"
 sed -n '/^Median real time/,$p' "$out/bench.txt"
 
 # ---- 2. whole-process timings ----
-# The game: 100 moves of the four knights out and back, each a left click on the piece and a right
-# click on its target (judged, accepted, the board redrawn). Two polls between commands: with one,
-# a click's press and release can fall between two reads of the mouse.
+# The game: 100 moves of the four knights out and back (scripts/knight-moves.sh).
+source scripts/knight-moves.sh
 empty=$out/empty.script
 moves=$out/game100.script
 : >"$empty"
-{
-    echo "# 100 moves: the knights out and back again, 12 times and a half."
-    echo "gap 2"
-    knights=("6 7 5 5" "6 0 5 2" "1 7 2 5" "1 0 2 2" "5 5 6 7" "5 2 6 0" "2 5 1 7" "2 2 1 0")
-    for ((i = 0; i < 100; i++)); do
-        read -r fc fr tc tr <<<"${knights[i % 8]}"
-        # The middle of square (c, r): pixel (141 + 20c, 30 + 20r); x in driver units is twice that.
-        echo "move $((282 + 40 * fc)) $((30 + 20 * fr))"
-        echo "click left"
-        echo "move $((282 + 40 * tc)) $((30 + 20 * tr))"
-        echo "click right"
-    done
-} >"$moves"
+gx_knight_moves 100 >"$moves"
 
 startup_cmd="$game --headless --gap 1 --script $empty"
 game_cmd="$game --headless --script $moves"

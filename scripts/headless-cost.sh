@@ -13,17 +13,9 @@ trap 'rm -rf "$out"' EXIT
 data=$build/data
 
 : >"$out/empty.script"
-moves() {  # N moves of the knights out and back, two polls between commands
-    echo "gap 2"
-    local knights=("6 7 5 5" "6 0 5 2" "1 7 2 5" "1 0 2 2" "5 5 6 7" "5 2 6 0" "2 5 1 7" "2 2 1 0")
-    for ((i = 0; i < $1; i++)); do
-        read -r fc fr tc tr <<<"${knights[i % 8]}"
-        printf 'move %d %d\nclick left\nmove %d %d\nclick right\n' $((282 + 40 * fc)) \
-            $((30 + 20 * fr)) $((282 + 40 * tc)) $((30 + 20 * tr))
-    done
-}
-moves 100 >"$out/m100.script"
-moves 100000 >"$out/m100000.script"
+source "$here/knight-moves.sh"
+gx_knight_moves 100 >"$out/m100.script"
+gx_knight_moves 100000 >"$out/m100000.script"
 
 echo "== start-up to the first frame with the board in place (median of $runs runs)"
 hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$out/start.json" \

@@ -3,6 +3,8 @@
 // taken as two clicks, and a recording replays headless to the board the window showed.
 #include <signal.h>
 
+#include <functional>
+
 #include "window/x_session.h"
 
 namespace gx::window_test {
@@ -61,48 +63,48 @@ TEST(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
     EXPECT_TRUE(game.waitForEnd().ended);
 }
 
-TEST(WindowFaults, ARecordingKilledAfterTenMovesReplaysToTheBoardShown) {
-    GX_START_X_SERVER(x);
+// A recorded session played in the window, cut off by `end` (which gives the exit status it
+// expects, or nothing where any will do): the recording replays headless to the board shown.
+void cutOffAndReplay(XServer& x, const std::vector<Step>& steps,
+                     const std::function<std::optional<int>(GameWindow&)>& end) {
     Scratch scratch;
     const fs::path record = scratch.dir / "game.script";
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
+    GameWindow game(x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
                     2, true);
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
-    play(game, tenMoves());
+    play(game, steps);
     game.pointTo(306, 186);
     pause(300);
     const RgbImage seen = game.capture();
-    game.signal(SIGKILL);
-    EXPECT_TRUE(game.waitForEnd().ended);
+    const std::optional<int> status = end(game);
+    const Ending ending = game.waitForEnd();
+    EXPECT_TRUE(ending.ended);
+    if (status) EXPECT_EQ(ending.status, *status);
     const std::optional<RgbImage> board = replayed(scratch.dir, record);
     ASSERT_TRUE(board);
     EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
         << slurp(record);
 }
 
+TEST(WindowFaults, ARecordingKilledAfterTenMovesReplaysToTheBoardShown) {
+    GX_START_X_SERVER(x);
+    cutOffAndReplay(*x, tenMoves(), [](GameWindow& game) {
+        game.signal(SIGKILL);
+        return std::optional<int>();
+    });
+}
+
 TEST(WindowFaults, ARecordingOutlivesItsXServer) {
     GX_START_X_SERVER(x);
-    Scratch scratch;
-    const fs::path record = scratch.dir / "game.script";
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
-                    2, true);
-    ASSERT_TRUE(game.waitForWindow()) << game.err();
-    ASSERT_TRUE(game.waitForBoard());
     const std::vector<Step> steps = {pointAtSquare(4, 6), leftClick(),         pointAtSquare(4, 4),
                                      rightClick(),        pointAtSquare(6, 0), leftClick(),
-                                     pointAtSquare(5, 2), rightClick(),        pointAt(306, 186)};
-    play(game, steps);
-    pause(300);
-    const RgbImage seen = game.capture();
-    x->kill();
-    const Ending end = game.waitForEnd();
-    EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.status, 1) << "the window was lost: the program failed";
-    const std::optional<RgbImage> board = replayed(scratch.dir, record);
-    ASSERT_TRUE(board);
-    EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
-        << slurp(record);
+                                     pointAtSquare(5, 2), rightClick()};
+    // The window lost is a failure of the program: status 1.
+    cutOffAndReplay(*x, steps, [&](GameWindow&) {
+        x->kill();
+        return std::optional<int>(1);
+    });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_machine.h"
-#include "host/session.h"
+#include "host/replay/replayer.h"
 
 namespace gx::bench {
 namespace {
@@ -22,8 +22,8 @@ class StopAtPoll : public Pacer {
 };
 
 // The session of `moves` moves as the window records it.
-History personSession(int moves) {
-    History h;
+InputHistory personSession(int moves) {
+    InputHistory h;
     int64_t poll = 0;
     int x = 320, y = 100;  // driver units
     int second = 12 * 3600;
@@ -85,7 +85,7 @@ History personSession(int moves) {
 void replay(benchmark::State& state, bool everyPoll) {
     const int moves = static_cast<int>(state.range(0));
     BenchMachine bm;
-    Session session(bm.pc);
+    Replayer session(bm.pc);
     session.replayEveryPoll(everyPoll);
     StopAtPoll stop;
     session.setLive(stop, nullptr);
@@ -102,7 +102,7 @@ void replay(benchmark::State& state, bool everyPoll) {
         }
         polls = session.replayedPolls() - before;
     }
-    const History& h = session.history();
+    const InputHistory& h = session.history();
     state.counters["timeline_polls"] = static_cast<double>(h.end());
     state.counters["entries"] = static_cast<double>(h.entries().size());
     state.counters["replayed_polls"] = static_cast<double>(polls);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Source checks: the layers include only what they may (machine: itself; game: machine; host:
-# machine; main.cpp all three), only src/host/ includes SDL, and every C++ file is formatted.
+# machine; the entry points in src/ all three), the host's folders include one way only, only
+# src/host/ includes SDL, and every C++ file is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
@@ -24,6 +25,27 @@ layer_rule() {
 layer_rule machine game host
 layer_rule game host
 layer_rule host game
+# The host's folders: the shared pieces, the input rules and the replays know no host that uses
+# them; the window and the page know nothing of each other; and no two folders include each
+# other, so that the includes run one way.
+layer_rule host/shared host/window host/web host/headless
+layer_rule host/input host/window host/web host/headless
+layer_rule host/replay host/window host/web host/headless
+layer_rule host/window host/web
+layer_rule host/web host/window
+host_folders=$(cd src/host && ls -d */ | tr -d /)
+includes_of() {  # folder -> the other host folders it includes from
+    grep -rhoE --include='*.cpp' --include='*.h' '#include *"host/[a-z_]+/' "src/host/$1" 2>/dev/null |
+        sed -E 's#.*"host/([a-z_]+)/#\1#' | sort -u | grep -vx "$1" || true
+}
+for a in $host_folders; do
+    for b in $(includes_of "$a"); do
+        if includes_of "$b" | grep -qx "$a"; then
+            [[ "$a" < "$b" ]] && echo "check-sources: src/host/$a/ and src/host/$b/ include each other: the includes must run one way"
+            fail=1
+        fi
+    done
+done
 files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || true)
 if [ -n "$files" ] && ! "$format" --dry-run -Werror $files >/dev/null 2>&1; then
     echo "check-sources: these files need $format:"

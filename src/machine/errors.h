@@ -42,6 +42,10 @@ struct QuitRequest {
     int status = 0;
 };
 
+// The host asks for the program to be started again on the same PC, to be replayed to a point of
+// its game (an undo or a redo): the program in play is let go, and a new one runs.
+struct RestartRequest {};
+
 // The program stops itself with a message printed at the text position (the mouse gateway used
 // before it was built).
 struct ProgramStop {

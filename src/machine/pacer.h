@@ -15,11 +15,4 @@ class Pacer {
     virtual void animationFrame() = 0;
 };
 
-// A pacer that never waits: for tests of single routines.
-class NullPacer : public Pacer {
-  public:
-    void poll() override {}
-    void animationFrame() override {}
-};
-
 }  // namespace gx

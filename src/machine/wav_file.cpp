@@ -8,8 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace gx {
@@ -28,12 +26,6 @@ void put16(uint8_t* p, uint32_t v) {
 void put32(uint8_t* p, uint32_t v) {
     put16(p, v & 0xFFFF);
     put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const uint8_t* p) {
-    return get16(p) | (get16(p + 2) << 16);
 }
 
 std::array<uint8_t, kHeaderBytes> header(int sampleRate, uint64_t frames) {
@@ -191,35 +183,6 @@ std::optional<std::string> WavRecorder::takeFailure() {
     if (failure_.empty() || failureTaken_) return std::nullopt;
     failureTaken_ = true;
     return failure_;
-}
-
-void renderWav(FmPorts& ports, int sampleRate, uint64_t untilNs, const std::string& path) {
-    WavRecorder recorder(ports, sampleRate, path);
-    recorder.renderUntil(untilNs);
-    if (!recorder.finish()) throw std::runtime_error(*recorder.takeFailure());
-}
-
-WavSound readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read the sound file " + path + ": " +
-                                 std::strerror(errno));
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    auto tagIs = [&](size_t at, const char* t) {
-        return b.size() >= at + 4 &&
-               std::equal(t, t + 4, b.begin() + static_cast<std::ptrdiff_t>(at));
-    };
-    if (b.size() < kHeaderBytes || !tagIs(0, "RIFF") || !tagIs(8, "WAVE") || !tagIs(12, "fmt ") ||
-        get16(&b[20]) != 1 || get16(&b[22]) != 1 || get16(&b[34]) != 16 || !tagIs(36, "data"))
-        throw std::runtime_error("not a 16-bit mono PCM WAV file: " + path);
-    WavSound sound;
-    sound.sampleRate = static_cast<int>(get32(&b[24]));
-    const size_t bytes = std::min<size_t>(get32(&b[40]), b.size() - kHeaderBytes);
-    sound.samples.resize(bytes / 2);
-    for (size_t i = 0; i < sound.samples.size(); ++i)
-        sound.samples[i] = static_cast<int16_t>(get16(&b[kHeaderBytes + 2 * i]));
-    return sound;
 }
 
 }  // namespace gx

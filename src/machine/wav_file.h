@@ -5,9 +5,9 @@
 // recorder renders the FM chip's sound only as far as the run has come, so the queue of the FM
 // ports stays short and the file grows as the run goes. Silence (the chip at rest, see FmSynth)
 // is not rendered: the recorder counts it and writes its zeros when sound or the end follows, a
-// long stretch as a hole in the file (it reads as zeros all the same). renderWav does the same in
-// one go, for a runner that renders only at its end (the ports then hold every write of the run
-// until then; see FmPorts::kQueueCapacity for what happens beyond four sweeps).
+// long stretch as a hole in the file (it reads as zeros all the same). Rendered in one go at
+// a run's end instead, the ports hold every write of the run until then (see
+// FmPorts::kQueueCapacity for what happens beyond four sweeps).
 #pragma once
 
 #include <sys/types.h>
@@ -66,16 +66,5 @@ class WavRecorder {
     std::string failure_;
     bool failureTaken_ = false;
 };
-
-// Renders the sound from time 0 to untilNs into a new WAV file at path.
-void renderWav(FmPorts& ports, int sampleRate, uint64_t untilNs, const std::string& path);
-
-// A 16-bit mono PCM WAV file read back (for tests that listen to a run).
-struct WavSound {
-    int sampleRate = 0;
-    std::vector<int16_t> samples;
-};
-// Throws std::runtime_error when the file is missing or not 16-bit mono PCM.
-WavSound readWav(const std::string& path);
 
 }  // namespace gx

@@ -22,6 +22,7 @@
 #include "support/picture_bytes.h"
 #include "support/run.h"
 #include "support/test_machine.h"
+#include "support/wav_files.h"
 
 namespace gx {
 namespace {
@@ -169,7 +170,7 @@ TEST(Sound, ARefusalSoundsARisingToneThenSilence) {
     std::ofstream(script) << "move 282 170\nclick left\nmove 282 130\nclick right\nwait 200\n";
     const Outcome got = runGame(dir.path(), script, "--audio tone.wav");
     ASSERT_EQ(got.status, 0) << got.err;
-    const WavSound wav = readWav((dir.path() / "tone.wav").string());
+    const test::WavSound wav = test::readWav((dir.path() / "tone.wav").string());
     const size_t rate = static_cast<size_t>(wav.sampleRate);
     auto rms = [&](size_t from, size_t n) {
         double sum = 0;

@@ -1,6 +1,6 @@
 // The help overlay: its page read back from a frame glyph by glyph, and the file that remembers
 // it was shown.
-#include "host/help_overlay.h"
+#include "host/shared/help_overlay.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,27 +65,6 @@ TEST(HelpOverlay, DrawsEachCharacterAsItsGlyphOverTheWholeFrame) {
                 }
         }
     EXPECT_EQ(wrong, 0);
-}
-
-TEST(HelpOverlay, RemembersItInTheUsersConfigurationFolder) {
-    struct Case {
-        const char* xdg;
-        const char* home;
-        std::optional<std::string> file;
-    };
-    const Case cases[] = {
-        {"/cfg", "/home/me", "/cfg/gambolix/seen-help"},
-        {"/cfg/", "/home/me", "/cfg/gambolix/seen-help"},
-        {nullptr, "/home/me", "/home/me/.config/gambolix/seen-help"},
-        {"", "/home/me", "/home/me/.config/gambolix/seen-help"},
-        {"relative/cfg", "/home/me", "/home/me/.config/gambolix/seen-help"},  // not absolute
-        {"/cfg", nullptr, "/cfg/gambolix/seen-help"},
-        {nullptr, nullptr, std::nullopt},
-        {"relative", "", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(helpSeenFile(c.xdg, c.home), c.file)
-            << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
 }
 
 class HelpSeenFile : public ::testing::Test {

@@ -1,10 +1,14 @@
 // The rules of the other pointers: the stick's response, the held directions' steps, the keys of
 // the keyboard pointer, the gamepad's buttons and the touch gestures.
-#include "host/input_policy.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "host/input/keyboard_pointer.h"
+#include "host/input/pad_buttons.h"
+#include "host/input/steps.h"
+#include "host/input/stick.h"
+#include "host/input/touch.h"
 
 namespace gx {
 namespace {

@@ -1,7 +1,7 @@
 // The journal: where it lives, how a new session keeps the last one, what a folder that cannot
 // be written or a full disk does to it (on a small tmpfs of the test's own, in a mount namespace
 // of its own), and journals read back for --resume.
-#include "host/journal.h"
+#include "host/replay/journal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -181,7 +181,7 @@ TEST(Journal, ASessionWithoutKeyOrButtonLeavesTheJournalsAsTheyWere) {
     earlierJournals(dir.path());
     {
         JournalFile journal(dir.path().string());
-        journal.carry("# carried\n");
+        journal.startWith("# carried\n");
         journal.write("gap 0\n");
         journal.write("wait 3\nmove 10 10\nclock 12:00:00.00\n");
         journal.write("wait 1\n");
@@ -193,7 +193,7 @@ TEST(Journal, ASessionWithoutKeyOrButtonLeavesTheJournalsAsTheyWere) {
     const fs::path folder = home.path() / "state" / "gambolix";
     {
         JournalFile journal(folder.string());
-        journal.carry("# carried\n");
+        journal.startWith("# carried\n");
         journal.write("gap 0\n");
         journal.write("wait 2\ndown left\n");
     }
@@ -212,25 +212,12 @@ TEST(Journal, ASessionWithoutKeyOrButtonLeavesTheJournalsAsTheyWere) {
     EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
 }
 
-TEST(Journal, ItsFolderFollowsTheStateHome) {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string savedState = state ? state : "", savedHome = home ? home : "";
-    ::setenv("HOME", "/home/someone/", 1);
-    ::setenv("XDG_STATE_HOME", "/var/state", 1);
-    EXPECT_EQ(journalFolder(), "/var/state/gambolix");
-    // Only an absolute path counts.
-    ::setenv("XDG_STATE_HOME", "relative/state", 1);
-    EXPECT_EQ(journalFolder(), "/home/someone/.local/state/gambolix");
-    ::unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(journalFolder(), "/home/someone/.local/state/gambolix");
+TEST(Journal, ItsFilesAreNamedInTheirFolder) {
     EXPECT_EQ(journalPath("/x"), "/x/journal.script");
     EXPECT_EQ(previousJournalPath("/x"), "/x/journal.previous.script");
-    state ? ::setenv("XDG_STATE_HOME", savedState.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
-    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
-std::string polls(const History& h) {
+std::string polls(const InputHistory& h) {
     std::string s;
     for (const PollEntry& e : h.entries()) {
         s += std::to_string(e.poll) + ":";
@@ -246,9 +233,9 @@ TEST(ResumeReading, AJournalComesBackWithItsUndoAndRedoAndWithoutTheEscThatEnded
         "# a journal\ngap 0\nwait 2\nclock 12:00:01.00\nmove 10 10\nwait 3\ndown left\n"
         "wait 1\nup\nwait 4\nkey e\nwait 2\nundo 5\nwait 5\nkey q\nwait 1\nkey Esc\nwait 1\n";
     dir.write("j.script", text);
-    History h;
+    InputHistory h;
     std::string error;
-    const auto loaded = loadSession((dir.path() / "j.script").string(), h, &error);
+    const auto loaded = loadJournal((dir.path() / "j.script").string(), h, &error);
     ASSERT_TRUE(loaded) << error;
     EXPECT_FALSE(loaded->cut);
     // The undo took back the pick-up and the key; the timeline goes on from the poll kept.
@@ -261,9 +248,9 @@ TEST(ResumeReading, AJournalComesBackWithItsUndoAndRedoAndWithoutTheEscThatEnded
 TEST(ResumeReading, AJournalCutByACrashResumesToItsLastWholeLine) {
     TempDir dir;
     dir.write("j.script", "gap 0\nwait 2\nkey e\nwait 3\nmove 10 1");
-    History h;
+    InputHistory h;
     std::string error;
-    const auto loaded = loadSession((dir.path() / "j.script").string(), h, &error);
+    const auto loaded = loadJournal((dir.path() / "j.script").string(), h, &error);
     ASSERT_TRUE(loaded) << error;
     EXPECT_TRUE(loaded->cut);
     EXPECT_EQ(loaded->wholeLines, 4);
@@ -291,19 +278,19 @@ TEST(ResumeReading, WhatIsNoJournalIsRefusedAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write(c.name, c.text);
-        History h;
+        InputHistory h;
         h.add(3, ScriptCommand{});
         std::string error;
-        EXPECT_FALSE(loadSession((dir.path() / c.name).string(), h, &error));
+        EXPECT_FALSE(loadJournal((dir.path() / c.name).string(), h, &error));
         EXPECT_EQ(error.rfind((dir.path() / c.name).string() + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(h.entries().size(), 1u);
     }
     std::string error;
-    History h;
-    EXPECT_FALSE(loadSession((dir.path() / "missing.script").string(), h, &error));
+    InputHistory h;
+    EXPECT_FALSE(loadJournal((dir.path() / "missing.script").string(), h, &error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-    EXPECT_FALSE(loadSession(dir.path().string(), h, &error));
+    EXPECT_FALSE(loadJournal(dir.path().string(), h, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 

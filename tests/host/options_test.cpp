@@ -1,6 +1,6 @@
 // The window's options for screenshots, recording, the journal, resuming and watching, and where
 // they are refused.
-#include "host/options.h"
+#include "host/options/options.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,13 @@
 #include <set>
 #include <sstream>
 
-#include "host/headless_host.h"
-#include "host/key_names.h"
-#include "host/screenshot.h"
-#include "host/script.h"
-#include "host/session_recorder.h"
+#include "host/headless/headless_host.h"
+#include "host/replay/script.h"
+#include "host/replay/script_recorder.h"
+#include "host/shared/key_names.h"
+#include "host/shared/screenshot.h"
 #include "machine/errors.h"
+#include "support/scripts.h"
 
 namespace gx {
 namespace {
@@ -47,8 +48,8 @@ Seen take(MouseDriver& mouse, Keyboard& keyboard) {
 std::vector<Seen> liveSession(const std::vector<PollInput>& polls, std::ostream& script) {
     MouseDriver mouse;
     Keyboard keyboard;
-    StreamSink sink(script);
-    SessionRecorder recorder(sink);
+    test::StreamSink sink(script);
+    ScriptRecorder recorder(sink);
     std::vector<Seen> seen;
     for (const PollInput& p : polls) {
         if (p.x >= 0) mouse.hostMotion(p.x, p.y);
@@ -69,7 +70,7 @@ std::vector<Seen> liveSession(const std::vector<PollInput>& polls, std::ostream&
 std::vector<Seen> replay(const std::string& text, size_t* pollsBeforeEnd) {
     std::istringstream in(text);
     std::string error;
-    std::vector<ScriptCommand> script = parseScript(in, &error);
+    std::vector<ScriptCommand> script = test::parseScript(in, &error);
     EXPECT_EQ(error, "");
     Screen screen;
     Keyboard keyboard;

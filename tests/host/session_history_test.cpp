@@ -1,12 +1,11 @@
 // The history that undo, redo and resume replay: what each takes back and puts back, and the
 // script lines that write them down.
-#include "host/session_history.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "host/script.h"
+#include "host/replay/input_history.h"
+#include "host/replay/script.h"
 
 namespace gx {
 namespace {
@@ -19,7 +18,7 @@ ScriptCommand command(const std::string& line) {
 }
 
 // The polls of the entries, each with a * when it is a step.
-std::string shown(const History& h) {
+std::string shown(const InputHistory& h) {
     std::ostringstream out;
     for (const PollEntry& e : h.entries()) out << e.poll << (e.step ? "* " : " ");
     out << "end " << h.end();
@@ -28,8 +27,8 @@ std::string shown(const History& h) {
 
 // A game of three moves: each a pick-up (poll 10, 30, 50) and a drop (20, 40, 60) that changed the
 // board, the pointer moving between.
-History threeMoves() {
-    History h;
+InputHistory threeMoves() {
+    InputHistory h;
     for (int move = 0; move < 3; ++move) {
         const int at = 20 * move;
         h.add(at + 5, command("move 300 100"));
@@ -43,7 +42,7 @@ History threeMoves() {
 }
 
 TEST(SessionHistory, UndoTakesBackFromTheLastStepAndRedoPutsItBack) {
-    History h = threeMoves();
+    InputHistory h = threeMoves();
     EXPECT_EQ(shown(h), "5 10 11 20* 21 25 30 31 40* 41 45 50 51 60* 61 end 61");
     ASSERT_EQ(h.lastStep(), 60);
     ASSERT_TRUE(h.undo(60));
@@ -63,7 +62,7 @@ TEST(SessionHistory, UndoTakesBackFromTheLastStepAndRedoPutsItBack) {
 TEST(SessionHistory, AKeyOrAButtonAfterAnUndoEndsRedo) {
     for (const char* input : {"key e", "down left", "up"}) {
         SCOPED_TRACE(input);
-        History h = threeMoves();
+        InputHistory h = threeMoves();
         ASSERT_TRUE(h.undo(60));
         h.add(55, command("clock 12:00:01"));  // the clock is no input either
         EXPECT_TRUE(h.canRedo());
@@ -75,7 +74,7 @@ TEST(SessionHistory, AKeyOrAButtonAfterAnUndoEndsRedo) {
 }
 
 TEST(SessionHistory, StepsAndTheirLimits) {
-    History h;
+    InputHistory h;
     EXPECT_FALSE(h.lastStep());
     // A change before any input (the first game's start) marks nothing; motion is never a step.
     h.markStep(0);

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/pointer_arrow.h"
-#include "host/window_policy.h"
+#include "host/shared/geometry.h"
+#include "host/shared/keys.h"
+#include "host/shared/pointer_arrow.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+#include "support/wav_files.h"
+
 namespace gx {
 namespace {
 
@@ -58,13 +60,13 @@ TEST_F(WavFileTest, HoldsTheSynthesizersSoundUpToTheGivenTime) {
     queueNote(forFile);
     queueNote(forSynth);
     const auto path = (dir / "note.wav").string();
-    renderWav(forFile, 22050, 100 * kMs + 1, path);  // samples before 100.000001 ms: 2206
+    test::renderWav(forFile, 22050, 100 * kMs + 1, path);  // samples before 100.000001 ms: 2206
 
     FmSynth synth(forSynth, 22050);
     std::vector<int16_t> expected(2206);
     synth.render(expected.data(), expected.size());
 
-    const WavSound sound = readWav(path);
+    const test::WavSound sound = test::readWav(path);
     EXPECT_EQ(sound.sampleRate, 22050);
     EXPECT_EQ(sound.samples, expected);
 
@@ -80,7 +82,7 @@ TEST_F(WavFileTest, RecordingStepByStepGivesTheSameFile) {
     FmPorts once, steps;
     queueNote(once);
     queueNote(steps);
-    renderWav(once, 44100, 100 * kMs, (dir / "once.wav").string());
+    test::renderWav(once, 44100, 100 * kMs, (dir / "once.wav").string());
     {
         WavRecorder recorder(steps, 44100, (dir / "steps.wav").string());
         for (uint64_t t = 0; t <= 100 * kMs; t += 3 * kMs + 333) recorder.renderUntil(t);
@@ -111,15 +113,15 @@ TEST_F(WavFileTest, SilencesAreWrittenAsZerosAndTheFileEndsInOne) {
     FmSynth synth(forSynth, 44100, /*mayRest=*/false);
     std::vector<int16_t> expected(44100 * 12);
     synth.render(expected.data(), expected.size());
-    EXPECT_EQ(readWav(path).samples, expected);
+    EXPECT_EQ(test::readWav(path).samples, expected);
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 2 * expected.size());
 }
 
 TEST_F(WavFileTest, UnwritablePathIsReported) {
     FmPorts fm;
-    EXPECT_THROW(renderWav(fm, 44100, kMs, (dir / "missing" / "x.wav").string()),
+    EXPECT_THROW(test::renderWav(fm, 44100, kMs, (dir / "missing" / "x.wav").string()),
                  std::runtime_error);
-    EXPECT_THROW(readWav((dir / "none.wav").string()), std::runtime_error);
+    EXPECT_THROW(test::readWav((dir / "none.wav").string()), std::runtime_error);
 }
 
 }  // namespace

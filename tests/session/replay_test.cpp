@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "game/shell/game.h"
-#include "host/headless_host.h"
-#include "host/session.h"
+#include "host/headless/headless_host.h"
+#include "host/replay/replayer.h"
 #include "machine/errors.h"
 #include "machine/pc.h"
 
@@ -166,11 +166,11 @@ struct Played {
 Played byReplay(const std::vector<PollEntry>& entries, bool everyPoll) {
     std::ostringstream console;
     Pc pc(Files(GX_DATA_DIR), {.console = &console});
-    Session session(pc);
+    Replayer session(pc);
     StopAtPoll stop;
     session.setLive(stop, nullptr);
     session.replayEveryPoll(everyPoll);
-    History& h = session.history();
+    InputHistory& h = session.history();
     for (const PollEntry& e : entries)
         for (const ScriptCommand& c : e.commands) h.add(e.poll, c);
     pc.attach(session);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/screenshot.h"
+#include "host/shared/screenshot.h"
 #include "window/x_session.h"
 
 namespace gx::window_test {

@@ -53,6 +53,10 @@ class Game {
     // Runs the program: start-up, then games until Esc. Returns normally when a player leaves.
     void run();
 
+    // A fingerprint of the position (the 64 squares' codes): a move changes it. Not one of the
+    // program's routines; the host's undo counts its steps by it.
+    uint64_t positionDigest() const;
+
     // The routines take no arguments: where one needs an argument, its caller sets a variable
     // just before the call (drawCol and drawRow for drawSquare, pictureName for loadPicture). Only
     // the device operations take arguments.

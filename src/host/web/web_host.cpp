@@ -1,9 +1,9 @@
 // The browser tab. The program polls the keyboard in tight loops and never sleeps; every poll
 // comes here. The page runs one thread, so waiting means handing the thread back to the browser:
 // the module is built with Asyncify, and gx_web_wait unwinds the program's stack, lets the page
-// run its events, timers and drawing, and winds it back when the wait ends. The rules are the
-// window's: input goes to the program at once, a changed frame is shown at the next beat of the
-// display, and with nothing to do the program runs about ten passes a second.
+// run its events, timers and drawing, and winds it back when the wait ends. When to answer, show
+// and wait is the window's poll policy (host/shared/poll_policy.h); this host adds its waits and
+// its present.
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
@@ -12,9 +12,12 @@
 #include <array>
 #include <vector>
 
-#include "host/key_names.h"
-#include "host/pointer_arrow.h"
-#include "host/window_policy.h"
+#include "host/shared/frame_tracker.h"
+#include "host/shared/geometry.h"
+#include "host/shared/key_names.h"
+#include "host/shared/keys.h"
+#include "host/shared/pointer_arrow.h"
+#include "host/shared/poll_policy.h"
 #include "machine/errors.h"
 
 // The page's side, in web_host.js.
@@ -56,8 +59,7 @@ enum EventKind : int {
     kRedraw = 6,  // the canvas must be drawn again (it was resized or lost)
 };
 
-constexpr double kIdleWakeMs = 100;  // as the window: a timed title message still runs out
-constexpr double kFramePeriodMs = 1000.0 / 60;
+constexpr uint64_t kFramePeriodNs = 1'000'000'000 / 60;
 // The bus clock runs this far ahead of the audio stream, so that a write made now reaches the
 // worklet before the stream does: a post to the audio thread, and the few render quanta it
 // renders at a time.
@@ -71,34 +73,32 @@ constexpr double kSendWakeMs = 40;
 // chip at once when sound starts; a long spell keeps only each register's last value.
 constexpr size_t kBacklogLimit = FmPorts::kRingSize;
 
-struct PointerState {
-    bool shown = false;
-    int x = 0, y = 0;
-    bool operator==(const PointerState&) const = default;
-};
-
 }  // namespace
 
-struct WebHost::Impl {
+struct WebHost::Impl final : PollHost {
     Impl(Screen& s, Keyboard& k, MouseDriver& m, FmPorts& f)
         : screen(s), keyboard(k), mouse(m), fm(f) {}
 
-    struct Pumped {
-        bool input = false;    // a key for the program, or a button change
-        bool changed = false;  // the pointer moved, or the canvas must be drawn again
-    };
+    // ---- PollHost ----
+    uint64_t nowNs() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+    PollTake take(bool oneButtonChange, uint64_t) override { return pump(oneButtonChange); }
+    void keepSound() override { keepBusClock(); }
+    bool frameChanged() override { return tracker.changed(screen, PointerState::of(mouse)); }
+    void present() override;
+    // During an animation (no `endOnInput`) the page's events wait for the next poll.
+    PollTake waitUntil(uint64_t deadlineNs, uint64_t frameNs, bool endOnInput) override {
+        wait(deadlineNs, frameNs, endOnInput);
+        return endOnInput ? pump(true) : PollTake{};
+    }
+    PollTake waitForFrame(uint64_t frameNs) override {
+        wait(frameNs, frameNs, true);
+        return pump(true);
+    }
 
-    Pumped pump(bool oneButtonChange);
+    PollTake pump(bool oneButtonChange);
     void keepBusClock();
     void sendWrites(const std::vector<FmWrite>& writes, bool atOnce);
-    bool frameChanged() const;
-    void present();
-    void takeBeat();
-    void wait(double untilMs, bool endOnInput);
-    PointerState pointer() const {
-        if (!mouse.pointerShown()) return {};
-        return {true, mouse.pointerPixelX(), mouse.pointerPixelY()};
-    }
+    void wait(uint64_t untilNs, uint64_t frameNs, bool endOnInput);
 
     Screen& screen;
     Keyboard& keyboard;
@@ -111,15 +111,8 @@ struct WebHost::Impl {
     bool newRun = false;
 
     double startMs = emscripten_get_now();
-    double nextFrameMs = startMs;
-    bool answerDue = false;
-    bool pointerMoving = false;
-
-    bool redrawNeeded = true;
-    uint64_t shownChangeCount = ~0ULL;
-    Screen::Pixels shownPixels{};
-    std::array<Rgb6, 256> shownPalette{};
-    PointerState shownPointer;
+    PollPolicy policy{kFramePeriodNs};
+    FrameTracker tracker;
     std::vector<uint8_t> frame = std::vector<uint8_t>(size_t{Screen::kWidth} * Screen::kHeight * 4);
 
     // Sound: the stream's time is the audio context's; `offsetNs` takes the bus time to it.
@@ -142,7 +135,8 @@ WebHost::WebHost(Screen& screen, Keyboard& keyboard, MouseDriver& mouse, FmPorts
     gx_web_arrow(reinterpret_cast<const uint8_t*>(small.data()), kArrowWidth, kArrowHeight);
     gx_web_pointer(0, 0, 0);
     gx_web_fm_reset();
-    impl_->present();
+    impl_->policy.startBeat(impl_->nowNs());
+    impl_->policy.show(*impl_);
 }
 
 WebHost::~WebHost() = default;
@@ -150,8 +144,8 @@ WebHost::~WebHost() = default;
 // Takes in the waiting events. With `oneButtonChange` it stops after a button has changed: the
 // program reads the driver once a pass, and a click whose press and release came together must
 // still be seen as a press and then a release.
-WebHost::Impl::Pumped WebHost::Impl::pump(bool oneButtonChange) {
-    Pumped p;
+PollTake WebHost::Impl::pump(bool oneButtonChange) {
+    PollTake p;
     int32_t e[4];
     for (;;) {
         const int kind = gx_web_take_event(e);
@@ -193,7 +187,7 @@ WebHost::Impl::Pumped WebHost::Impl::pump(bool oneButtonChange) {
                 newRun = true;
                 throw QuitRequest{0};
             case kRedraw:
-                redrawNeeded = true;
+                tracker.redraw();
                 p.changed = true;
                 break;
             default:
@@ -257,19 +251,11 @@ void WebHost::Impl::keepBusClock() {
     sendWrites(taken, false);
 }
 
-bool WebHost::Impl::frameChanged() const {
-    if (redrawNeeded || pointer() != shownPointer) return true;
-    if (screen.changeCount() == shownChangeCount) return false;
-    // The program redraws the same pixels on every pass: only a real difference is a new frame.
-    return screen.pixels() != shownPixels || screen.palette() != shownPalette;
-}
-
 void WebHost::Impl::present() {
-    const auto& pixels = screen.pixels();
-    const auto& palette = screen.palette();
-    const bool screenChanged = redrawNeeded || (screen.changeCount() != shownChangeCount &&
-                                                (pixels != shownPixels || palette != shownPalette));
-    if (screenChanged) {
+    const bool screenTaken = tracker.redrawNeeded() || tracker.screenDiffers(screen);
+    if (screenTaken) {
+        const auto& palette = screen.palette();
+        const auto& pixels = screen.pixels();
         std::array<uint32_t, 256> colours;
         for (size_t i = 0; i < colours.size(); ++i)
             colours[i] = 0xFF000000u | (uint32_t{to8bit(palette[i].b)} << 16) |
@@ -277,84 +263,37 @@ void WebHost::Impl::present() {
         auto* out = reinterpret_cast<uint32_t*>(frame.data());
         for (size_t i = 0; i < pixels.size(); ++i) out[i] = colours[pixels[i]];
         gx_web_present(frame.data());
-        shownPixels = pixels;
-        shownPalette = palette;
     }
-    shownChangeCount = screen.changeCount();
-    const PointerState p = pointer();
-    if (p != shownPointer || redrawNeeded) gx_web_pointer(p.shown, p.x, p.y);
-    shownPointer = p;
-    redrawNeeded = false;
-    takeBeat();
+    const PointerState p = PointerState::of(mouse);
+    if (p != tracker.shownPointer() || tracker.redrawNeeded()) gx_web_pointer(p.shown, p.x, p.y);
+    tracker.shown(screen, p, screenTaken);
 }
 
-// Frames follow a steady beat; after a pause the beat starts again from now.
-void WebHost::Impl::takeBeat() {
+// Yields to the browser until `untilNs`. With `endOnInput` a key or a button ends the wait
+// sooner, and a pointer move ends it at `frameNs`. While writes wait for the worklet, the wait is
+// short enough to send each in time.
+void WebHost::Impl::wait(uint64_t untilNs, uint64_t frameNs, bool endOnInput) {
     const double now = emscripten_get_now();
-    if (now >= nextFrameMs && now - nextFrameMs < kFramePeriodMs)
-        nextFrameMs += kFramePeriodMs;
-    else
-        nextFrameMs = now + kFramePeriodMs;
-}
-
-// Yields to the browser until `untilMs`. With `endOnInput` a key or a button ends the wait
-// sooner, and a pointer move ends it at the next frame. While writes wait for the worklet, the
-// wait is short enough to send each in time.
-void WebHost::Impl::wait(double untilMs, bool endOnInput) {
-    const double now = emscripten_get_now();
+    double untilMs = static_cast<double>(untilNs) / 1e6;
     if (audioRunning && fm.queued() > 0) untilMs = std::min(untilMs, now + kSendWakeMs);
-    gx_web_wait(std::max(0.0, untilMs - now), std::max(0.0, nextFrameMs - now), endOnInput);
+    gx_web_wait(std::max(0.0, untilMs - now),
+                std::max(0.0, static_cast<double>(frameNs) / 1e6 - now), endOnInput);
 }
 
 void WebHost::poll() {
-    Impl& h = *impl_;
     gx_web_polled();
-    // What came while the program ran its pass is taken in first.
-    const Impl::Pumped p = h.pump(true);
-    h.keepBusClock();
-    // A key or a button goes to the program at once, and the frame with its answer is shown at
-    // the next poll, when the program has drawn it.
-    if (p.input) {
-        h.answerDue = true;
-        return;
-    }
-    if (h.answerDue) {
-        h.answerDue = false;
-        if (h.frameChanged()) {
-            h.present();
-            return;
-        }
-    }
-    const double now = emscripten_get_now();
-    const bool show = p.changed || h.pointerMoving || h.frameChanged();
-    h.wait(show ? h.nextFrameMs : now + kIdleWakeMs, true);
-    const Impl::Pumped w = h.pump(true);
-    h.keepBusClock();
-    h.pointerMoving = p.changed || w.changed;
-    if (w.input) {
-        h.answerDue = true;
-        return;
-    }
-    if (emscripten_get_now() < h.nextFrameMs) return;
-    if (h.frameChanged())
-        h.present();
-    else if (p.changed || w.changed)
-        h.takeBeat();  // a moved pointer that the frame does not show: still one pass a frame
+    impl_->policy.poll(*impl_);
 }
 
 void WebHost::animationFrame() {
-    Impl& h = *impl_;
-    h.pump(false);
-    h.keepBusClock();
-    h.wait(h.nextFrameMs, false);
-    h.present();
+    impl_->policy.animationFrame(*impl_);
 }
 
 std::string WebHost::finish(WebEnd how, const std::string& line) {
     Impl& h = *impl_;
     if (how != WebEnd::Replaced) {
-        h.redrawNeeded = true;
-        h.present();
+        h.tracker.redraw();
+        h.policy.show(h);
     }
     // The sound already made plays out; nothing more is written.
     char dir[512] = {};

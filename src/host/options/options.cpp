@@ -1,0 +1,141 @@
+#include "host/options/options.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace gx {
+
+const char* const kUsage =
+    "usage: gambolix [options]\n"
+    "  --data DIR         change to DIR before start-up, so the data files are found there\n"
+    "  --scale N          window N times the picture (default: the largest that fits)\n"
+    "  --no-aspect        square pixels instead of the 4:3 picture of the day\n"
+    "  --fullscreen       start in full screen (Alt+Enter toggles)\n"
+    "  --mute             no sound\n"
+    "  --no-mouse         no mouse driver, as on a PC without one, to show how the\n"
+    "                     game behaves then: its keys act only on the square the\n"
+    "                     cursor is on, so no game can be played through (to play\n"
+    "                     without a mouse, turn the keyboard pointer on with F2)\n"
+    "  --record FILE      write the session as a script that --headless --script replays\n"
+    "  --no-journal       keep no journal of the session (by default every session is\n"
+    "                     written to $XDG_STATE_HOME/gambolix/journal.script)\n"
+    "  --resume [FILE]    go on with the last session's game (its journal), or with the\n"
+    "                     journal or recording FILE\n"
+    "  --replay FILE      watch a journal or recording in the window at its pace: Space\n"
+    "                     pauses, Right steps, Esc leaves\n"
+    "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
+    "  --headless         no window: input from --script, frames to PNG files\n"
+    "  --script FILE      headless: the input script\n"
+    "  --shot FILE        headless: write the last frame as a PNG when the program ends\n"
+    "  --gap N            headless: polls between script commands (default 20)\n"
+    "  --clock HH:MM:SS   headless: the time the virtual clock starts at (default 12:00:00)\n"
+    "  --audio FILE.wav   headless: write the sound of the whole run as a WAV file\n"
+    "  --version          print the version\n"
+    "  --help             print this help\n"
+    "In the window F1 shows the controls (mouse, keys, the keyboard pointer, gamepads,\n"
+    "touch) and F2 turns the keyboard pointer on and off.\n";
+
+namespace {
+
+bool parseInt(const std::string& s, int lo, int hi, int* out) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool parseClock(const std::string& s, int* ms) {
+    int h = 0, m = 0, sec = 0;
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
+    if (!parseInt(s.substr(0, 2), 0, 23, &h) || !parseInt(s.substr(3, 2), 0, 59, &m) ||
+        !parseInt(s.substr(6, 2), 0, 59, &sec))
+        return false;
+    *ms = ((h * 60 + m) * 60 + sec) * 1000;
+    return true;
+}
+
+}  // namespace
+
+ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* message) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto bad = [&](const std::string& why) {
+            *message = "gambolix: " + why;
+            return ParseOutcome::UsageError;
+        };
+        // Options that take a value find it in the next argument.
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
+        if (arg == "--version") return ParseOutcome::Version;
+        if (arg == "--no-aspect") {
+            o->window.aspect = false;
+        } else if (arg == "--fullscreen") {
+            o->window.fullscreen = true;
+        } else if (arg == "--mute") {
+            o->window.mute = true;
+        } else if (arg == "--headless") {
+            o->headless = true;
+        } else if (arg == "--no-mouse") {
+            o->noMouse = true;
+        } else if (arg == "--no-journal") {
+            o->noJournal = true;
+        } else if (arg == "--resume") {
+            o->resume = true;
+            // The file is optional: the next argument names one unless it is an option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                o->resumeFile = argv[++i];
+                if (o->resumeFile.empty()) return bad("--resume FILE needs a file name");
+            }
+        } else if (arg == "--data" || arg == "--script" || arg == "--shot" || arg == "--audio" ||
+                   arg == "--record" || arg == "--replay") {
+            if (!value(&v) || v.empty()) return bad(arg + " needs a value");
+            std::string* target = arg == "--data"     ? &o->dataDir
+                                  : arg == "--script" ? &o->script
+                                  : arg == "--shot"   ? &o->shot
+                                  : arg == "--audio"  ? &o->audioFile
+                                  : arg == "--record" ? &o->record
+                                                      : &o->replay;
+            *target = v;
+        } else if (arg == "--scale") {
+            if (!value(&v) || !parseInt(v, 1, 16, &o->window.scale))
+                return bad("--scale needs a whole number from 1 to 16");
+        } else if (arg == "--shot-scale") {
+            if (!value(&v) || !parseInt(v, 1, 16, &o->window.shotScale))
+                return bad("--shot-scale needs a whole number from 1 to 16");
+        } else if (arg == "--gap") {
+            if (!value(&v) || !parseInt(v, 0, 1000000, &o->gap))
+                return bad("--gap needs a whole number of polls");
+        } else if (arg == "--clock") {
+            if (!value(&v) || !parseClock(v, &o->clockMs))
+                return bad("--clock needs a time HH:MM:SS");
+        } else {
+            return bad("unknown option " + arg);
+        }
+    }
+    if (!o->headless && (!o->script.empty() || !o->shot.empty() || !o->audioFile.empty())) {
+        *message = "gambolix: --script, --shot and --audio need --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (o->headless && !o->record.empty()) {
+        *message = "gambolix: --record needs the window, not --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (o->headless && (o->resume || !o->replay.empty() || o->noJournal)) {
+        *message = "gambolix: --resume, --replay and --no-journal need the window, not --headless";
+        return ParseOutcome::UsageError;
+    }
+    if (!o->replay.empty() && (o->resume || !o->record.empty())) {
+        *message =
+            "gambolix: --replay watches a session; it goes with neither --resume nor --record";
+        return ParseOutcome::UsageError;
+    }
+    return ParseOutcome::Run;
+}
+
+}  // namespace gx

@@ -1,0 +1,65 @@
+#include "host/replay/input_history.h"
+
+#include <algorithm>
+
+namespace gx {
+
+bool PollEntry::hasKeyOrButton() const {
+    return std::any_of(commands.begin(), commands.end(), isKeyOrButton);
+}
+
+bool PollEntry::motionOnly() const {
+    return std::all_of(commands.begin(), commands.end(),
+                       [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Move; });
+}
+
+void InputHistory::add(int64_t poll, const ScriptCommand& c) {
+    if (isKeyOrButton(c)) taken_.clear();
+    if (entries_.empty() || entries_.back().poll != poll) entries_.push_back({poll, {}, false});
+    entries_.back().commands.push_back(c);
+    end_ = std::max(end_, poll);
+}
+
+void InputHistory::markStep(size_t applied) {
+    for (size_t i = std::min(applied, entries_.size()); i-- > 0;) {
+        if (entries_[i].hasKeyOrButton()) {
+            entries_[i].step = true;
+            return;
+        }
+    }
+}
+
+void InputHistory::clearSteps() {
+    for (PollEntry& e : entries_) e.step = false;
+}
+
+std::optional<int64_t> InputHistory::lastStep() const {
+    for (size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].step) return entries_[i].poll;
+    return std::nullopt;
+}
+
+bool InputHistory::undo(int64_t from) {
+    const auto cut = std::lower_bound(entries_.begin(), entries_.end(), from,
+                                      [](const PollEntry& e, int64_t p) { return e.poll < p; });
+    if (cut == entries_.end()) return false;
+    Taken t{static_cast<size_t>(cut - entries_.begin()), {}};
+    t.entries.assign(std::make_move_iterator(cut), std::make_move_iterator(entries_.end()));
+    entries_.erase(cut, entries_.end());
+    taken_.push_back(std::move(t));
+    end_ = entries_.empty() ? 0 : entries_.back().poll;
+    return true;
+}
+
+bool InputHistory::redo() {
+    if (taken_.empty()) return false;
+    Taken t = std::move(taken_.back());
+    taken_.pop_back();
+    entries_.resize(std::min(entries_.size(), t.kept));
+    entries_.insert(entries_.end(), std::make_move_iterator(t.entries.begin()),
+                    std::make_move_iterator(t.entries.end()));
+    end_ = entries_.empty() ? 0 : entries_.back().poll;
+    return true;
+}
+
+}  // namespace gx

@@ -1,0 +1,264 @@
+#include "host/replay/script.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "host/shared/key_names.h"
+
+namespace gx {
+namespace {
+
+template <typename Int>
+bool parseInt(const std::string& s, Int lo, Int hi, Int& out) {
+    Int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// HH:MM:SS, with or without .hh (hundredths).
+bool parseTime(const std::string& s, TimeOfDay& t) {
+    if ((s.size() != 8 && s.size() != 11) || s[2] != ':' || s[5] != ':') return false;
+    if (s.size() == 11 && (s[8] != '.' || !parseInt(s.substr(9, 2), 0, 99, t.hundredths)))
+        return false;
+    if (s.size() == 8) t.hundredths = 0;
+    return parseInt(s.substr(0, 2), 0, 23, t.hours) && parseInt(s.substr(3, 2), 0, 59, t.minutes) &&
+           parseInt(s.substr(6, 2), 0, 59, t.seconds);
+}
+
+int buttonBits(const std::string& which) {
+    if (which == "left") return 1;
+    if (which == "right") return 2;
+    if (which == "both") return 3;
+    return 0;
+}
+
+// A line as a message shows it: cut to a readable length, unprintable bytes as \xNN.
+std::string shownLine(const std::string& raw) {
+    constexpr size_t kShown = 80;
+    std::string shown;
+    for (size_t i = 0; i < raw.size() && i < kShown; ++i) {
+        const auto ch = static_cast<unsigned char>(raw[i]);
+        if (ch >= 0x20 && ch != 0x7F) {
+            shown += static_cast<char>(ch);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            shown += hex;
+        }
+    }
+    if (raw.size() > kShown) shown += "...";
+    return shown;
+}
+
+}  // namespace
+
+bool parseScriptLine(const std::string& line, int lineNo, std::vector<ScriptCommand>& cmds,
+                     std::string* error) {
+    std::string raw = line;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "script line " + std::to_string(lineNo) + ": " + why + ": " + shownLine(raw);
+        return false;
+    };
+    if (raw.find('\0') != std::string::npos) return fail("a NUL byte");
+    std::istringstream words(raw);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') return true;
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    ScriptCommand c;
+    c.line = lineNo;
+    if (verb == "move") {
+        c.kind = ScriptCommand::Kind::Move;
+        if (args.size() != 2 || !parseInt(args[0], 0, 639, c.x) || !parseInt(args[1], 0, 199, c.y))
+            return fail("move takes X 0-639 and Y 0-199");
+        cmds.push_back(c);
+    } else if (verb == "down") {
+        c.kind = ScriptCommand::Kind::Down;
+        if (args.size() != 1 || !(c.buttons = buttonBits(args[0])))
+            return fail("down takes left, right or both");
+        cmds.push_back(c);
+    } else if (verb == "up") {
+        if (!args.empty()) return fail("up takes nothing");
+        c.kind = ScriptCommand::Kind::Up;
+        cmds.push_back(c);
+    } else if (verb == "click") {
+        const int bits = args.size() == 1 ? buttonBits(args[0]) : 0;
+        if (bits != 1 && bits != 2) return fail("click takes left or right");
+        c.kind = ScriptCommand::Kind::Down;
+        c.shorthand = true;
+        c.buttons = bits;
+        cmds.push_back(c);
+        c.kind = ScriptCommand::Kind::Up;
+        cmds.push_back(c);
+    } else if (verb == "key") {
+        const auto text = args.size() == 1 ? keyTextForName(args[0]) : std::nullopt;
+        if (!text) return fail("unknown key");
+        c.kind = ScriptCommand::Kind::Key;
+        c.key = *text;
+        cmds.push_back(c);
+    } else if (verb == "type") {
+        // Everything after the verb and one blank, blanks included.
+        const size_t at = raw.find(verb) + verb.size() + 1;
+        if (at > raw.size() || raw.size() == at) return fail("type takes a text");
+        c.kind = ScriptCommand::Kind::Key;
+        c.shorthand = true;
+        for (char ch : raw.substr(at)) {
+            c.key = std::string(1, ch);
+            cmds.push_back(c);
+        }
+    } else if (verb == "wait" || verb == "gap") {
+        c.kind = verb == "wait" ? ScriptCommand::Kind::Wait : ScriptCommand::Kind::Gap;
+        if (args.size() != 1 || !parseInt(args[0], 0, 100000000, c.polls))
+            return fail(verb + " takes a number of polls");
+        cmds.push_back(c);
+    } else if (verb == "clock") {
+        c.kind = ScriptCommand::Kind::Clock;
+        if (args.size() != 1 || !parseTime(args[0], c.time))
+            return fail("clock takes a time HH:MM:SS or HH:MM:SS.hh");
+        cmds.push_back(c);
+    } else if (verb == "undo") {
+        c.kind = ScriptCommand::Kind::Undo;
+        if (args.size() != 1 || !parseInt<int64_t>(args[0], 0, INT64_MAX / 2, c.from))
+            return fail("undo takes the number of the first poll it takes back");
+        cmds.push_back(c);
+    } else if (verb == "redo") {
+        if (!args.empty()) return fail("redo takes nothing");
+        c.kind = ScriptCommand::Kind::Redo;
+        cmds.push_back(c);
+    } else if (verb == "shot") {
+        if (args.size() != 1) return fail("shot takes a file name");
+        c.kind = ScriptCommand::Kind::Shot;
+        c.file = args[0];
+        cmds.push_back(c);
+    } else {
+        return fail("unknown command");
+    }
+    return true;
+}
+
+std::optional<std::string> scriptLine(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    switch (c.kind) {
+        case K::Move:
+            return "move " + std::to_string(c.x) + ' ' + std::to_string(c.y);
+        case K::Down:
+            return std::string("down ") + (c.buttons == 1   ? "left"
+                                           : c.buttons == 2 ? "right"
+                                                            : "both");
+        case K::Up:
+            return "up";
+        case K::Key:
+            if (const auto name = nameForKeyText(c.key)) return "key " + *name;
+            return std::nullopt;
+        case K::Wait:
+            return "wait " + std::to_string(c.polls);
+        case K::Gap:
+            return "gap " + std::to_string(c.polls);
+        case K::Clock: {
+            char text[24];
+            std::snprintf(text, sizeof text, "clock %02d:%02d:%02d.%02d", c.time.hours,
+                          c.time.minutes, c.time.seconds, c.time.hundredths);
+            return std::string(text);
+        }
+        case K::Undo:
+            return "undo " + std::to_string(c.from);
+        case K::Redo:
+            return "redo";
+        case K::Shot:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool ScriptList::next(ScriptCommand& c) {
+    if (next_ == commands_.size()) return false;
+    c = std::move(commands_[next_++]);
+    return true;
+}
+
+ScriptFile::ScriptFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) fail("not a regular file or a FIFO");
+    if (!S_ISREG(st.st_mode)) return;
+    // A regular file is checked whole before anything plays, then read again from its start.
+    std::vector<ScriptCommand> scratch;
+    std::string error;
+    while (readLine()) {
+        scratch.clear();
+        if (!parseScriptLine(line_, lineNo_, scratch, &error))
+            throw ScriptError{path_ + ": " + error};
+    }
+    if (::lseek(fd_, 0, SEEK_SET) != 0) fail(std::strerror(errno));
+    have_ = at_ = 0;
+    ended_ = false;
+    lineNo_ = 0;
+}
+
+ScriptFile::~ScriptFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ScriptFile::fail(const std::string& why) const {
+    throw ScriptError{"cannot read the script " + path_ + ": " + why};
+}
+
+int ScriptFile::readByte() {
+    if (at_ == have_) {
+        if (ended_) return -1;
+        ssize_t got;
+        do got = ::read(fd_, buffer_, sizeof buffer_);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) fail(std::strerror(errno));
+        if (got == 0) {
+            ended_ = true;
+            return -1;
+        }
+        have_ = static_cast<size_t>(got);
+        at_ = 0;
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
+}
+
+bool ScriptFile::readLine() {
+    line_.clear();
+    int ch = readByte();
+    if (ch < 0) return false;
+    ++lineNo_;
+    for (; ch >= 0 && ch != '\n'; ch = readByte()) {
+        if (line_.size() == kMaxScriptLine)
+            throw ScriptError{path_ + ": script line " + std::to_string(lineNo_) +
+                              ": longer than " + std::to_string(kMaxScriptLine) +
+                              " characters: " + shownLine(line_)};
+        line_ += static_cast<char>(ch);
+    }
+    return true;
+}
+
+bool ScriptFile::next(ScriptCommand& c) {
+    while (pendingAt_ == pending_.size()) {
+        if (!readLine()) return false;
+        pending_.clear();
+        pendingAt_ = 0;
+        std::string error;
+        if (!parseScriptLine(line_, lineNo_, pending_, &error))
+            throw ScriptError{path_ + ": " + error};
+    }
+    c = std::move(pending_[pendingAt_++]);
+    return true;
+}
+
+}  // namespace gx

@@ -1,0 +1,110 @@
+// The headless runner's script: one command a line, read by the program only through its polls
+// of the keyboard, exactly as it would see a person.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/clock.h"
+
+namespace gx {
+
+struct ScriptCommand {
+    enum class Kind { Move, Down, Up, Key, Wait, Gap, Shot, Clock, Undo, Redo };
+    Kind kind = Kind::Wait;
+    int x = 0, y = 0;  // Move: driver units
+    int buttons = 0;   // Down: bit 0 left, bit 1 right
+    std::string key;   // Key: the key text
+    int polls = 0;     // Wait, Gap
+    std::string file;  // Shot
+    TimeOfDay time;    // Clock: the time of day the program reads from this poll on
+    int64_t from = 0;  // Undo: the first poll whose inputs are taken back
+    int line = 0;
+    bool shorthand = false;  // given by a click or type line, which a recording never writes
+};
+
+// What the program was last given: the pointer's place (picture pixels; x < 0 while none was
+// given), the buttons, and the clock (none until a time was given).
+struct InputState {
+    int x = -1, y = -1;
+    int buttons = 0;
+    std::optional<TimeOfDay> clock;
+};
+
+// Whether a command is input the program finds at its poll (a key or a button), as opposed to
+// the pointer's motion, the clock, the pacing and the host's own commands.
+inline bool isKeyOrButton(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    return c.kind == K::Key || c.kind == K::Down || c.kind == K::Up;
+}
+
+// The line a recording writes for a command: the inverse of parseScriptLine for move, down, up,
+// key, wait, gap, clock, undo and redo. Nothing for a key that has no name, or another command.
+std::optional<std::string> scriptLine(const ScriptCommand& c);
+
+// The longest line a script may have.
+inline constexpr size_t kMaxScriptLine = 4096;
+
+// Parses one line (without its line end) into `out`: none, one or several commands (`click` is a
+// down and an up, `type` a key a character). A malformed line gives false with *error naming the
+// line, its text shown cut and with unprintable bytes escaped.
+bool parseScriptLine(const std::string& raw, int lineNo, std::vector<ScriptCommand>& out,
+                     std::string* error);
+
+// A script's fault found while it is read: a malformed or over-long line, a read that failed.
+struct ScriptError {
+    std::string message;
+};
+
+// Commands handed out one at a time, so that a script of any length is held a line at a time.
+class ScriptSource {
+  public:
+    virtual ~ScriptSource() = default;
+    // The next command, or false at the script's end. Throws ScriptError.
+    virtual bool next(ScriptCommand& c) = 0;
+};
+
+// A script already in memory.
+class ScriptList : public ScriptSource {
+  public:
+    explicit ScriptList(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+    bool next(ScriptCommand& c) override;
+
+  private:
+    std::vector<ScriptCommand> commands_;
+    size_t next_ = 0;
+};
+
+// A script file read as it plays. open() refuses what is not a regular file or a FIFO; a
+// regular file is read through once first, so that a malformed line is a usage error before
+// anything plays. A FIFO can be read only once: its lines are checked as they come.
+class ScriptFile : public ScriptSource {
+  public:
+    // Throws ScriptError.
+    explicit ScriptFile(const std::string& path);
+    ~ScriptFile() override;
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+
+    bool next(ScriptCommand& c) override;
+
+  private:
+    // The next line into line_, without its line end; false at the end of the file.
+    bool readLine();
+    int readByte();
+    [[noreturn]] void fail(const std::string& why) const;
+
+    std::string path_;
+    int fd_ = -1;
+    char buffer_[65536];
+    size_t have_ = 0, at_ = 0;
+    bool ended_ = false;
+    int lineNo_ = 0;
+    std::string line_;
+    std::vector<ScriptCommand> pending_;  // the rest of the current line's commands
+    size_t pendingAt_ = 0;
+};
+
+}  // namespace gx

@@ -1,0 +1,88 @@
+#include "host/shared/help_overlay.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "host/shared/folders.h"
+#include "machine/font.h"
+#include "machine/screen.h"
+
+namespace gx {
+
+const std::vector<HelpLine>& helpLines() {
+    static const std::vector<HelpLine> lines = {
+        {"", "Gambolix: how to play", 9},
+        {"", "", 1},
+        {"Mouse", "left button: pick up a piece", kHelpTextColumn},
+        {"", "right button: drop it, judged", kHelpTextColumn},
+        {"Keys", "5 or q: pick up   n: new game", kHelpTextColumn},
+        {"", "Enter or e: drop, not judged", kHelpTextColumn},
+        {"", "y or n: castle?   Esc: leave", kHelpTextColumn},
+        {"F2", "keyboard pointer on and off:", kHelpTextColumn},
+        {"", "arrows move a square, with", kHelpTextColumn},
+        {"", "Shift a pixel; Space is the", kHelpTextColumn},
+        {"", "left button, Enter the right", kHelpTextColumn},
+        {"Pad", "stick, d-pad: move  A: left", kHelpTextColumn},
+        {"", "B: right  RB: drop, not judged", kHelpTextColumn},
+        {"", "Y, X: castle yes, no  LB: help", kHelpTextColumn},
+        {"", "hold Start: new game", kHelpTextColumn},
+        {"", "hold Back: leave", kHelpTextColumn},
+        {"Touch", "tap: left   hold still: right", kHelpTextColumn},
+        {"", "", 1},
+        {"", "No turns, no check: a king is taken", 1},
+        {"", "like any piece. To castle, drop the", 1},
+        {"", "king on b or g, answer y: the rook", 1},
+        {"", "stays. After a click or a key, move", 1},
+        {"", "the pointer before the next key.", 1},
+        {"", "", 1},
+        {"", "F1 shows this again; any key closes.", 1},
+    };
+    return lines;
+}
+
+namespace {
+
+void drawText(std::span<uint32_t> frame, const std::string& text, int column, int row,
+              uint32_t ink) {
+    size_t pos = 0;
+    for (int col = column; pos < text.size() && col < Screen::kCols; ++col) {
+        const Glyph& g = glyphFor(nextCodePoint(text, pos));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (g[y] & (0x80 >> x))
+                    frame[static_cast<size_t>(row * 8 + y) * Screen::kWidth + col * 8 + x] = ink;
+    }
+}
+
+}  // namespace
+
+void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
+    if (frame.size() < static_cast<size_t>(Screen::kWidth) * Screen::kHeight) return;
+    std::fill(frame.begin(), frame.begin() + Screen::kWidth * Screen::kHeight, colours.paper);
+    const std::vector<HelpLine>& lines = helpLines();
+    for (int row = 0; row < static_cast<int>(lines.size()) && row < Screen::kRows; ++row) {
+        const HelpLine& line = lines[row];
+        drawText(frame, line.label, 1, row, colours.accent);
+        drawText(frame, line.text, line.column, row, row == 0 ? colours.accent : colours.ink);
+    }
+}
+
+std::optional<std::string> helpSeenFile() {
+    const std::string folder = userFolder(UserFolder::Config);
+    if (folder.empty()) return std::nullopt;
+    return folder + "/seen-help";
+}
+
+bool helpDueOnce(const std::optional<std::string>& seenFile) {
+    if (!seenFile) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(*seenFile);
+    if (fs::exists(file, ec) || ec) return false;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream(file) << "The help was shown once; F1 in the game shows it again.\n";
+    return true;
+}
+
+}  // namespace gx

@@ -1,0 +1,56 @@
+// The help overlay: every way to play (mouse, keys, the keyboard pointer, a gamepad, touch) and
+// what the game does and does not do, on one page of the screen's own 40x25 text grid in the
+// machine's font. The window draws it over the frame it presents, never into the screen, so
+// that screenshots and recordings never hold it. It is shown once on the first start; a file in
+// the user's configuration folder remembers that it has been.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gx {
+
+// One line of the page: a label in the accent colour at column 1 and its text at column
+// kHelpTextColumn, or, without a label, a text from column 1.
+struct HelpLine {
+    std::string label;
+    std::string text;
+    int column = 1;
+};
+inline constexpr int kHelpTextColumn = 8;
+
+const std::vector<HelpLine>& helpLines();
+
+// The page's colours.
+struct HelpRgb {
+    uint8_t r, g, b;
+};
+inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80};
+
+// Those colours in the frame's pixel format; by default 0xAARRGGBB.
+struct HelpColours {
+    uint32_t paper = argb(kHelpPaper);
+    uint32_t ink = argb(kHelpInk);
+    uint32_t accent = argb(kHelpAccent);
+
+    static constexpr uint32_t argb(HelpRgb c) {
+        return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+    }
+};
+
+// Draws the page over a whole 320x200 frame.
+void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours = {});
+
+// The file that remembers that the help has been shown: seen-help in the user's configuration
+// folder; none without a home.
+std::optional<std::string> helpSeenFile();
+
+// Whether the help is due at this start: the file does not exist yet. It is then written
+// (folders and all) so that the next start goes straight to the game; a file that cannot be
+// written only means the help shows again next time. Without a file, the help is not shown.
+bool helpDueOnce(const std::optional<std::string>& seenFile);
+
+}  // namespace gx

@@ -1,0 +1,64 @@
+// The keys: physical keys by their HID usage, the keys the host keeps for itself, and the
+// translation of key presses and typed text into the key texts the program reads. Pure rules,
+// shared by the window and the page.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gx {
+
+// Physical keys by their USB HID keyboard usage ids (SDL's scancodes are these same numbers).
+namespace hid {
+inline constexpr int kReturn = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44;
+inline constexpr int kF1 = 58, kF2 = 59, kF10 = 67, kF11 = 68, kF12 = 69;
+inline constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77,
+                     kPageDown = 78, kRight = 79, kLeft = 80, kDown = 81, kUp = 82;
+inline constexpr int kKeypadEnter = 88, kKeypad1 = 89, kKeypad9 = 97, kKeypad0 = 98;
+inline constexpr int kLeftCtrl = 224, kRightGui = 231, kCapsLock = 57, kNumLock = 83,
+                     kScrollLock = 71, kAltGr = 257;
+}  // namespace hid
+
+// Keys the window keeps for itself; they never reach the program.
+enum class HostKey {
+    None,
+    ToggleFullscreen,  // Alt+Enter
+    Screenshot,        // F12, with or without a modifier
+    Help,              // F1: the help overlay shown or put away
+    KeyboardPointer,   // F2: the keyboard pointer on or off
+    Undo,              // Ctrl+Z
+    Redo,              // Ctrl+Y, Ctrl+Shift+Z
+};
+
+// Ctrl+Z takes a move back, Ctrl+Y and Ctrl+Shift+Z put it back, by the letter the keyboard
+// layout gives the key (so Ctrl+Z is where the layout has its Z). `letter` is that letter in
+// lower case, 0 for a key without one. None for every other key.
+HostKey editKey(char letter, bool ctrl, bool shift, bool alt);
+
+// Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for
+// anyone waiting for a key.
+bool isModifierKey(int usage);
+
+// Turns the window's keyboard events into the program's key texts. Characters come from the
+// window's text input, so that shift and the keyboard layout work; a key press gives a text by
+// itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F3 to
+// F11: a zero and the PC scan code) and for the keypad's digits, which are digits whatever the
+// state of NumLock. Alt+Enter, F1, F2 and F12 are the window's own keys.
+class KeyTranslator {
+  public:
+    struct Press {
+        HostKey host = HostKey::None;
+        std::vector<std::string> keys;
+    };
+
+    Press keyDown(int usage, bool alt);
+    // Text typed: one key text per character, control characters dropped. A keypad digit's own
+    // echo through text input (NumLock on) is dropped, as its key press gave the digit already.
+    std::vector<std::string> textInput(std::string_view utf8);
+
+  private:
+    std::string echo_;
+};
+
+}  // namespace gx

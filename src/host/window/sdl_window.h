@@ -1,0 +1,46 @@
+// The window itself: SDL's video started for a desktop's display, the window opened at its
+// scale, its title and full screen; SDL closed again when it goes.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "host/options/options.h"
+#include "host/shared/geometry.h"
+
+namespace gx {
+
+class SdlWindow {
+  public:
+    // Throws std::runtime_error with a one-line message when no window can be opened.
+    explicit SdlWindow(const WindowSettings& settings);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Window* get() const { return window_; }
+    // The window's size in window units, as events report points.
+    Size size() const;
+    // The picture pixel shown at a window point, through the letterbox's bars.
+    PixelSpot spotAt(int x, int y) const;
+    void toggleFullscreen();
+    void setTitle(const std::string& title);
+    // The display's refresh period (60 Hz when the display does not say).
+    uint64_t refreshPeriodNs() const;
+    // The descriptor of the window's X connection, to wait on; -1 for a window that is not X11.
+    int connectionFd() const;
+
+    static constexpr int kFallbackRefreshHz = 60;
+
+  private:
+    const bool aspect_;
+    SDL_Window* window_ = nullptr;
+};
+
+// Steady time in nanoseconds, as every part of the window counts it.
+uint64_t nowNs();
+// Whole milliseconds to wait for `ns`, rounded up so that a wait never ends early and spins.
+int waitMs(uint64_t ns);
+
+}  // namespace gx

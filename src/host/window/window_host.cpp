@@ -1,0 +1,277 @@
+#include "host/window/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "host/input/keyboard_pointer.h"
+#include "host/input/pointer_queue.h"
+#include "host/replay/script_recorder.h"
+#include "host/shared/folders.h"
+#include "host/shared/frame_tracker.h"
+#include "host/shared/help_overlay.h"
+#include "host/shared/poll_policy.h"
+#include "host/shared/screenshot.h"
+#include "host/window/audio_out.h"
+#include "host/window/event_pump.h"
+#include "host/window/event_sleep.h"
+#include "host/window/help_page.h"
+#include "host/window/latency_log.h"
+#include "host/window/pointer_sources.h"
+#include "host/window/presenter.h"
+#include "host/window/sdl_window.h"
+#include "host/window/testing/virtual_devices.h"
+
+namespace gx {
+
+struct WindowHost::Impl final : PollHost, EventPump::Owner {
+    Impl(const WindowSettings& settings, Screen& screen, Keyboard& keyboard, MouseDriver& mouse,
+         FmPorts& fm);
+    ~Impl() override;
+
+    // ---- PollHost ----
+    uint64_t nowNs() override { return gx::nowNs(); }
+    PollTake take(bool oneButtonChange, uint64_t sinceNs) override {
+        return events.pump(oneButtonChange, sinceNs);
+    }
+    void keepSound() override { audio->keepBusClock(); }
+    bool frameChanged() override {
+        return presenter.frameChanged(screen, PointerState::of(mouse), help.open());
+    }
+    void present() override {
+        if (presenter.present(screen, PointerState::of(mouse), help.open()))
+            latency.presented(gx::nowNs());
+    }
+    PollTake waitUntil(uint64_t deadline, uint64_t frameNs, bool endOnInput) override;
+    PollTake waitForFrame(uint64_t frameNs) override;
+    bool pointerDriven() override { return sources.driven(); }
+
+    // ---- EventPump::Owner ----
+    void hostKey(HostKey key) override;
+    void displayChanged() override { policy.setFramePeriod(sdl.refreshPeriodNs()); }
+    void sizeChanged() override { presenter.sizeChanged(); }
+    void exposed() override { presenter.redraw(); }
+
+    void giveKey(std::string key);
+    void setClockNow(TimeOfDay& now);
+
+    const WindowSettings settings;
+    Screen& screen;
+    Keyboard& keyboard;
+    MouseDriver& mouse;
+    FmPorts& fm;
+
+    LatencyLog latency;
+    SdlWindow sdl;
+    Presenter presenter;
+    PointerQueue queue;
+    HelpPage help;
+    PointerSources sources;
+    EventPump events;
+    EventSleep sleeper;
+    PollPolicy policy;
+    std::unique_ptr<VirtualDevices> virtualDevices;  // the window tests' gamepads and touch
+    std::optional<AudioOut> audio;
+
+    ScriptRecorder* recorder = nullptr;
+    VirtualClock* clock = nullptr;
+    std::function<void()> undo, redo;
+    std::function<void(const std::string&)> watcher;  // set while watching
+};
+
+WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseDriver& m,
+                       FmPorts& f)
+    : settings(s),
+      screen(sc),
+      keyboard(kb),
+      mouse(m),
+      fm(f),
+      latency(s.latencyLog),
+      sdl(s),
+      presenter(sdl, s.aspect),
+      queue(m),
+      help(queue),
+      sources(queue, help, sdl),
+      events(sdl, queue, sources, help, *this),
+      sleeper(sdl),
+      policy(sdl.refreshPeriodNs()) {
+    queue.setKeyOut([this](std::string key) { giveKey(std::move(key)); });
+    queue.setInputHeard([this](const char* kind) { latency.input(kind, events.arrivedNs()); });
+    // The driver draws its own pointer into the picture.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    latency.frameRate(policy.framePeriodNs());
+    // Gamepads, those plugged in already and those to come, each announced by an event. Without
+    // the interface the game plays on without them.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        virtualDevices = VirtualDevices::fromEnvironment();
+    // The help shows by itself once, at the first start.
+    help.show(helpDueOnce(helpSeenFile()));
+    audio.emplace(fm, settings.mute);
+    policy.startBeat(gx::nowNs());
+    policy.show(*this);
+}
+
+WindowHost::Impl::~Impl() {
+    // The test hook's thread first, then the sound; the gamepads, the presenting and the window
+    // go with their parts.
+    virtualDevices.reset();
+    audio.reset();
+}
+
+// Sleeps until `deadline`, taking in events as they come. A moved pointer or a window that needs
+// drawing brings the deadline forward to the next frame, and the rest of the wait is slept
+// through: a moving mouse sends hundreds of events a second, none of them can show before that
+// frame, and waking for each would cost more than all the rest of the program. What came
+// meanwhile is taken in when the frame is due, so a click is still noticed within that frame.
+PollTake WindowHost::Impl::waitUntil(uint64_t deadline, uint64_t frameNs, bool endOnInput) {
+    PollTake got;
+    for (uint64_t now = gx::nowNs(); now < deadline; now = gx::nowNs()) {
+        // A held button or direction, or a finger, may have something to do sooner: the pump
+        // carries it out.
+        const uint64_t wake = std::min(deadline, sources.dueNs(frameNs));
+        if (wake > now && !sleeper.sleep(wake - now, sources.padsOpen()) && wake == deadline) break;
+        PollTake p = events.pump(endOnInput);
+        if (p.changed && !p.input) {
+            deadline = std::min(deadline, frameNs);
+            now = gx::nowNs();
+            if (now < deadline) SDL_Delay(static_cast<Uint32>(waitMs(deadline - now)));
+            const PollTake late = events.pump(endOnInput, now);
+            p.input = late.input;
+            p.held = late.held;
+        }
+        got.changed |= p.changed;
+        if (p.held) {
+            got.held = true;
+            break;
+        }
+        if (p.input && endOnInput) {
+            got.input = true;
+            break;
+        }
+    }
+    return got;
+}
+
+PollTake WindowHost::Impl::waitForFrame(uint64_t frameNs) {
+    const uint64_t from = gx::nowNs();
+    if (from < frameNs) SDL_Delay(static_cast<Uint32>(waitMs(frameNs - from)));
+    return events.pump(true, from);
+}
+
+void WindowHost::Impl::hostKey(HostKey key) {
+    switch (key) {
+        case HostKey::ToggleFullscreen:
+            sdl.toggleFullscreen();
+            presenter.sizeChanged();
+            presenter.redraw();
+            break;
+        case HostKey::Screenshot: {
+            std::string error;
+            const std::string name = saveScreenshot(screen, settings.shotScale, &error);
+            if (name.empty())
+                std::cerr << "gambolix: no screenshot: " << error << '\n';
+            else
+                std::cerr << "gambolix: screenshot " << name << '\n';
+            break;
+        }
+        case HostKey::Help:
+            help.show(!help.open());
+            break;
+        case HostKey::KeyboardPointer:
+            sources.setKeyboardPointer(!sources.keyboardPointer());
+            break;
+        case HostKey::Undo:
+            if (undo) undo();  // may start the program again
+            break;
+        case HostKey::Redo:
+            if (redo) redo();
+            break;
+        case HostKey::None:
+            break;
+    }
+}
+
+void WindowHost::Impl::giveKey(std::string key) {
+    if (watcher) return watcher(key);
+    if (recorder) recorder->key(key);
+    latency.input("key", events.arrivedNs());
+    keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
+}
+
+void WindowHost::Impl::setClockNow(TimeOfDay& now) {
+    if (!clock) return;
+    now = SystemClock().now();
+    clock->set(now);
+}
+
+WindowHost::WindowHost(const WindowSettings& settings, Screen& screen, Keyboard& keyboard,
+                       MouseDriver& mouse, FmPorts& fm)
+    : impl_(std::make_unique<Impl>(settings, screen, keyboard, mouse, fm)) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::poll() {
+    Impl& h = *impl_;
+    h.queue.countPoll();
+    h.policy.poll(h);
+    TimeOfDay now;
+    h.setClockNow(now);
+    // A poll that ends the program (by throwing) never returns to it, and is not recorded.
+    if (h.recorder)
+        h.recorder->endPoll(h.queue.spot().x, h.queue.spot().y, h.queue.buttons(),
+                            h.clock ? &now : nullptr);
+}
+
+void WindowHost::animationFrame() {
+    impl_->policy.animationFrame(*impl_);
+}
+
+void WindowHost::waitForKeyOrClose() {
+    Impl& h = *impl_;
+    // The report shows at once, whatever the help was showing.
+    h.help.show(false);
+    // Only a key pressed from now on counts: drop the key events already waiting.
+    h.events.dropWaitingKeys();
+    h.policy.show(h);
+    for (;;) {
+        const uint64_t next = h.policy.nextFrameNs();
+        const uint64_t wait =
+            h.frameChanged() ? next - std::min(next, gx::nowNs()) : PollPolicy::kIdleWakeNs * 10;
+        h.sleeper.sleep(wait, h.sources.padsOpen());
+        if (h.events.reportEnded()) return;
+        if (gx::nowNs() >= h.policy.nextFrameNs() && h.frameChanged()) h.policy.show(h);
+    }
+}
+
+void WindowHost::setRecorder(ScriptRecorder* recorder) {
+    impl_->recorder = recorder;
+}
+
+void WindowHost::setClock(VirtualClock* clock) {
+    impl_->clock = clock;
+    TimeOfDay now;
+    impl_->setClockNow(now);
+}
+
+void WindowHost::setUndoRedo(std::function<void()> undo, std::function<void()> redo) {
+    impl_->undo = std::move(undo);
+    impl_->redo = std::move(redo);
+}
+
+void WindowHost::watch(std::function<void(const std::string&)> watcher) {
+    impl_->watcher = std::move(watcher);
+    impl_->queue.setWatching(impl_->watcher != nullptr);
+    impl_->events.setWatching(impl_->watcher != nullptr);
+}
+
+void WindowHost::takeOver() {
+    impl_->queue.handToDriver();
+    // The replay drew a whole new screen: it shows at the next poll, without waiting for a beat.
+    impl_->policy.answerDue();
+}
+
+}  // namespace gx

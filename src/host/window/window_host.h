@@ -1,0 +1,59 @@
+// The program in an SDL2 window: the screen shown scaled, the keyboard and mouse fed from the
+// window's events, the FM chip's sound played on the audio device. It also keeps the keys of its
+// own (Alt+Enter, F1, F2, F12, undo and redo) and hands every poll to the recorder. The window is
+// composed of parts that each own their state: the window itself, presenting, sound, the pointer
+// queue and its sources, the event pump and the sleep; the shared poll policy decides when it
+// answers, shows and sleeps. Nothing SDL shows here.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/options/options.h"
+#include "machine/clock.h"
+#include "machine/fm_ports.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/pacer.h"
+#include "machine/screen.h"
+
+namespace gx {
+
+class ScriptRecorder;
+
+class WindowHost : public Pacer {
+  public:
+    // Throws std::runtime_error with a one-line message when no window can be opened.
+    WindowHost(const WindowSettings& settings, Screen& screen, Keyboard& keyboard,
+               MouseDriver& mouse, FmPorts& fm);
+    ~WindowHost() override;
+
+    void poll() override;
+    void animationFrame() override;
+    // Keeps the window showing the screen as it is until a key is pressed or the window is
+    // closed: used for the fatal error report.
+    void waitForKeyOrClose();
+    // With a recorder, every poll that returns to the program is recorded (--record).
+    void setRecorder(ScriptRecorder* recorder);
+
+    // ---- undo, resume and watching ----
+    // The clock the program reads, set to the time of day at the end of every poll, so that the
+    // program reads at each poll the time that is recorded for it.
+    void setClock(VirtualClock* clock);
+    // What Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) do; they never reach the program.
+    void setUndoRedo(std::function<void()> undo, std::function<void()> redo);
+    // Watching a session: the program gets nothing of the window's keys, pointer or buttons;
+    // every key the program would have had is handed to `watcher` instead. The window's own
+    // keys work as always.
+    void watch(std::function<void(const std::string& key)> watcher);
+    // A replay has put a new program on the machine: it takes over the pointer's place and the
+    // buttons as they are now, and its screen is shown at the next poll.
+    void takeOver();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gx

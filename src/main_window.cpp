@@ -1,0 +1,84 @@
+// gambolix-window: the program in an SDL2 window, with the journal, undo and redo, --resume,
+// --record and --replay. It runs headless too when asked, as gambolix does.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "headless_run.h"
+#include "host/replay/replayer.h"
+#include "host/window/window_host.h"
+#include "host/window/window_run.h"
+#include "program.h"
+
+namespace gx {
+namespace {
+
+// A closed terminal (SIGHUP) or SIGQUIT ends the window as SIGTERM does: SDL turns SIGTERM into
+// a request to quit, which ends the program cleanly, recording and all.
+void onHangUp(int) {
+    std::raise(SIGTERM);
+}
+
+int runWindow(const Options& o, Files files) {
+    // The program reads a clock the window sets at every poll: the time a journal records for
+    // that poll is the time the program read.
+    Pc pc(std::move(files), {.mousePresent = !o.noMouse,
+                             .virtualClock = true,
+                             .clockStartMs = o.clockMs,
+                             .console = &std::cout});
+    Replayer replayer(pc);
+    int status = 0;
+    std::unique_ptr<WindowRun> run = WindowRun::prepare(o, replayer, pc, &status);
+    if (!run) return status;
+    WindowSettings settings = o.window;
+    if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
+    std::unique_ptr<WindowHost> window;
+    try {
+        window = std::make_unique<WindowHost>(settings, pc.screen, pc.keyboard, pc.mouse, pc.fm);
+    } catch (const std::exception& e) {
+        std::cerr << "gambolix: " << e.what() << '\n';
+        return 1;
+    }
+    std::signal(SIGHUP, onHangUp);
+    std::signal(SIGQUIT, onHangUp);
+    if (!run->attach(*window, &status)) return status;
+    pc.attach(replayer);
+
+    const GameHooks hooks{
+        .inPlay =
+            [&replayer](const Game* game) {
+                replayer.setBoardProbe(
+                    game ? std::function<uint64_t()>([game] { return game->positionDigest(); })
+                         : nullptr);
+            },
+        .beginReplay = [&replayer] { replayer.beginReplay(); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
+    const RunEnd end = runGames(pc, hooks, &o);
+    // The recording is complete once the program has ended, before any report waits for a key.
+    run->finish();
+    // A report on the screen stays until a key or the window's close; so does a watched session
+    // that ended by itself.
+    if (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped ||
+        (end.kind == RunEnd::Left && run->watching()))
+        window->waitForKeyOrClose();
+    // A failed recording was reported when it failed.
+    if (run->recordFailed() && end.status == 0) return 1;
+    return end.status;
+}
+
+}  // namespace
+}  // namespace gx
+
+int main(int argc, char** argv) {
+    int status = 0;
+    const auto options = gx::startProgram(argc, argv, &status);
+    if (!options) return status;
+    auto files = gx::dataFiles(*options);
+    if (!files) return 2;
+    return gx::runGuarded([&] {
+        return options->headless ? gx::runHeadless(*options, std::move(*files))
+                                 : gx::runWindow(*options, std::move(*files));
+    });
+}

@@ -1,0 +1,151 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <system_error>
+
+#include "game/shell/fatal_report.h"
+#include "host/replay/script.h"
+#include "machine/errors.h"
+
+namespace gx {
+namespace {
+
+// Descriptors 0, 1 and 2 that were closed when the program started are opened on /dev/null, so
+// that no file, socket or connection the program opens later takes their place and receives
+// what is meant for standard output or error.
+void holdStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+// Where a missing data file was looked for, and how to point the program at a data set.
+std::string dataFolderHint(const Options& o) {
+    std::error_code ec;
+    std::string where = std::filesystem::absolute(o.dataDir.empty() ? "." : o.dataDir, ec)
+                            .lexically_normal()
+                            .string();
+    if (ec) where = "the current folder";
+    if (where.size() > 1 && where.back() == '/') where.pop_back();
+    std::string hint = "gambolix: looked for the data files in " + where +
+                       "; start it with --data DIR to name the folder that holds them";
+    struct stat st {};
+    if (::stat(GX_INSTALLED_DATA_DIR "/chessdat.dat", &st) == 0)
+        hint += ", e.g. --data " GX_INSTALLED_DATA_DIR " for the installed set";
+    return hint;
+}
+
+}  // namespace
+
+std::optional<Options> startProgram(int argc, char** argv, int* status) {
+    holdStandardDescriptors();
+    // A write to a closed pipe fails as a write; the program goes on and still reports.
+    std::signal(SIGPIPE, SIG_IGN);
+    Options options;
+    std::string message;
+    switch (parseOptions(argc, argv, &options, &message)) {
+        case ParseOutcome::Help:
+            std::cout << kUsage;
+            *status = 0;
+            return std::nullopt;
+        case ParseOutcome::Version:
+            std::cout << "gambolix " << GX_VERSION << '\n';
+            *status = 0;
+            return std::nullopt;
+        case ParseOutcome::UsageError:
+            std::cerr << message << " (gambolix --help lists the options)\n";
+            *status = 2;
+            return std::nullopt;
+        case ParseOutcome::Run:
+            break;
+    }
+    return options;
+}
+
+std::optional<Files> dataFiles(const Options& o) {
+    // Only the data files are read from --data's folder; every file an option names, and F12's
+    // screenshots, stay relative to the folder the program was started in.
+    if (o.dataDir.empty()) return Files();
+    try {
+        return Files(o.dataDir);
+    } catch (const std::system_error& e) {
+        std::cerr << "gambolix: --data " << o.dataDir << ": " << e.code().message() << '\n';
+        return std::nullopt;
+    }
+}
+
+RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor) {
+    auto inPlay = [&](const Game* game) {
+        if (hooks.inPlay) hooks.inPlay(game);
+    };
+    RunEnd end;
+    try {
+        for (;;) {
+            Game game(pc.machine());
+            inPlay(&game);
+            try {
+                game.run();
+                inPlay(nullptr);
+                return end;
+            } catch (const RestartRequest&) {
+                inPlay(nullptr);
+                if (hooks.beginReplay) hooks.beginReplay();
+            } catch (...) {
+                inPlay(nullptr);
+                if (hooks.endReplay) hooks.endReplay();
+                throw;
+            }
+        }
+    } catch (const QuitRequest& q) {
+        end.kind = RunEnd::Quit;
+        end.status = q.status;
+    } catch (const ScriptError& e) {
+        // A FIFO's script is checked as it comes: a bad line ends the run where it stands.
+        end = {RunEnd::ScriptFault, 2, "gambolix: " + e.message};
+        std::cerr << end.line << '\n';
+    } catch (const FatalError& e) {
+        // Standard error first: a closed or stalled standard output must not hold the report up.
+        end = {RunEnd::Fatal, 1, fatalReportLine(e)};
+        std::cerr << end.line << '\n';
+        if (hintFor && e.text() == kFileNotFound && e.file() == "chessdat.dat" &&
+            ::isatty(STDERR_FILENO))
+            std::cerr << dataFolderHint(*hintFor) << '\n';
+        std::cout.flush();
+        showFatalReport(pc.screen, e);
+    } catch (const ProgramStop& s) {
+        end = {RunEnd::Stopped, s.status, "gambolix: " + s.message};
+        std::cerr << end.line << '\n';
+        std::cout.flush();
+        if (pc.screen.graphicsOn())
+            pc.screen.print(s.message, true);
+        else
+            std::cout << s.message << std::endl;
+    }
+    return end;
+}
+
+int runGuarded(const std::function<int()>& program) {
+    try {
+        return program();
+    } catch (const std::bad_alloc&) {
+        // Out of memory anywhere: said plainly, and never taken for a success.
+        static const char kOutOfMemory[] = "gambolix: out of memory\n";
+        [[maybe_unused]] auto n = ::write(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
+        return 1;
+    }
+}
+
+}  // namespace gx

@@ -1,0 +1,48 @@
+// What the entry points share: the start every program makes, the games run across undo and
+// redo, and how a run ends as the player sees it (a fatal report, a stop, a quit). The entry
+// points alone see all three layers: main_headless.cpp (gambolix), main_window.cpp
+// (gambolix-window, which gambolix hands a window's run to) and main_web.cpp (the page).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/shell/game.h"
+#include "host/options/options.h"
+#include "machine/files.h"
+#include "machine/pc.h"
+
+namespace gx {
+
+// Holds the standard descriptors, ignores SIGPIPE and parses the command line; --help,
+// --version and usage errors are answered here. Nothing, with *status, when the program is done.
+std::optional<Options> startProgram(int argc, char** argv, int* status);
+
+// The files of --data's folder, or of the current one; nothing, with the reason said, when
+// --data's folder cannot be had.
+std::optional<Files> dataFiles(const Options& options);
+
+// What a run of games is told as it goes: the program in play (null once it is let go), and a
+// restart for a replay beginning (an undo or a redo) or a run ended during one.
+struct GameHooks {
+    std::function<void(const Game*)> inPlay;
+    std::function<void()> beginReplay, endReplay;
+};
+
+// How a run ended.
+struct RunEnd {
+    enum Kind { Left, Quit, ScriptFault, Fatal, Stopped } kind = Left;
+    int status = 0;    // the exit status it gives
+    std::string line;  // what was said on standard error
+};
+
+// Runs the program on `pc` until it ends; a RestartRequest lets it go and starts a new one on the
+// same PC. A fatal error or a stop is reported on standard error and on the screen; `hintFor`,
+// when given, adds where the data files were looked for when the data file is missing.
+RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor);
+
+// Runs `program`, turning an exhausted memory into one plain line and status 1.
+int runGuarded(const std::function<int()>& program);
+
+}  // namespace gx

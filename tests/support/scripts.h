@@ -1,0 +1,35 @@
+// Scripts and recordings in memory, for tests: a whole script parsed at once, and a recorder's
+// lines caught in a stream.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/replay/line_sink.h"
+#include "host/replay/script.h"
+
+namespace gx::test {
+
+// Parses a whole script. A malformed line sets *error to a message naming its line number and
+// gives an empty list.
+inline std::vector<ScriptCommand> parseScript(std::istream& in, std::string* error) {
+    std::vector<ScriptCommand> cmds;
+    std::string raw;
+    for (int lineNo = 1; std::getline(in, raw); ++lineNo)
+        if (!parseScriptLine(raw, lineNo, cmds, error)) return {};
+    return cmds;
+}
+
+// Into a stream, flushed after every chunk.
+class StreamSink : public LineSink {
+  public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    void write(const std::string& lines) override { out_ << lines << std::flush; }
+
+  private:
+    std::ostream& out_;
+};
+
+}  // namespace gx::test

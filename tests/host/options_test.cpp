@@ -86,7 +86,7 @@ TEST(WindowOptions, JournalResumeAndReplay) {
         EXPECT_EQ(parse(c.args, &o, &message), c.outcome);
         EXPECT_EQ(o.resume, c.resume);
         EXPECT_EQ(o.resumeFile, c.resumeFile);
-        EXPECT_EQ(o.replay, c.replay);
+        EXPECT_EQ(o.watchFile, c.replay);
         EXPECT_EQ(o.noJournal, c.noJournal);
     }
 }

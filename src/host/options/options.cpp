@@ -100,7 +100,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
                                   : arg == "--shot"   ? &o->shot
                                   : arg == "--audio"  ? &o->audioFile
                                   : arg == "--record" ? &o->record
-                                                      : &o->replay;
+                                                      : &o->watchFile;
             *target = v;
         } else if (arg == "--scale") {
             if (!value(&v) || !parseInt(v, 1, 16, &o->window.scale))
@@ -126,11 +126,11 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         *message = "gambolix: --record needs the window, not --headless";
         return ParseOutcome::UsageError;
     }
-    if (o->headless && (o->resume || !o->replay.empty() || o->noJournal)) {
+    if (o->headless && (o->resume || !o->watchFile.empty() || o->noJournal)) {
         *message = "gambolix: --resume, --replay and --no-journal need the window, not --headless";
         return ParseOutcome::UsageError;
     }
-    if (!o->replay.empty() && (o->resume || !o->record.empty())) {
+    if (!o->watchFile.empty() && (o->resume || !o->record.empty())) {
         *message =
             "gambolix: --replay watches a session; it goes with neither --resume nor --record";
         return ParseOutcome::UsageError;

@@ -29,7 +29,7 @@ struct Options {
     bool noJournal = false;
     bool resume = false;     // --resume: the last session's journal, or resumeFile
     std::string resumeFile;  // --resume FILE
-    std::string replay;      // --replay FILE: watched in the window
+    std::string watchFile;   // --replay FILE: watched in the window
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

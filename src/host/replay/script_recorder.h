@@ -1,5 +1,5 @@
 // --record and the journal: what the program saw of the window, poll by poll, written as a
-// headless script that replays it. The program's course depends only on the inputs it finds at
+// headless script that plays it again. The program's course depends only on the inputs it finds at
 // each poll and on the clock, whose text times the title's messages out; the script gives the
 // same inputs at the same poll counts, with no gap between commands, and the clock's times where
 // the program's reading of it changed, so it plays the same game to the same screen.

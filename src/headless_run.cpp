@@ -1,12 +1,16 @@
 #include "headless_run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <csignal>
 #include <iostream>
 #include <memory>
 
 #include "host/headless/headless_host.h"
+#include "host/replay/journal.h"
 #include "host/replay/replayer.h"
+#include "host/shared/folders.h"
 #include "host/shared/screenshot.h"
 #include "machine/pc.h"
 #include "machine/wav_file.h"
@@ -28,14 +32,26 @@ int runHeadless(const Options& o, Files files) {
                              .virtualClock = true,
                              .clockStartMs = o.clockMs,
                              .console = &std::cout});
+    // No file of the program's ever takes a journal's place.
+    const std::string journals = userFolder(UserFolder::State);
+    for (const std::string* named : {&o.shot, &o.audioFile}) {
+        if (named->empty() || journals.empty() || !isJournalPath(journals, *named)) continue;
+        std::cerr << "gambolix: " << (named == &o.shot ? "--shot " : "--audio ") << *named
+                  << " is one of the journals; name another file\n";
+        return 2;
+    }
     std::unique_ptr<HeadlessHost> host;
+    ScriptFile* scriptFile = nullptr;
     std::unique_ptr<WavRecorder> sound;
     try {
         std::unique_ptr<ScriptSource> script;
-        if (o.script.empty())
+        if (o.script.empty()) {
             script = std::make_unique<ScriptList>(std::vector<ScriptCommand>{});
-        else
-            script = std::make_unique<ScriptFile>(o.script);
+        } else {
+            auto file = std::make_unique<ScriptFile>(o.script);
+            scriptFile = file.get();
+            script = std::move(file);
+        }
         host = std::make_unique<HeadlessHost>(std::move(script), o.gap, pc.screen, pc.keyboard,
                                               pc.mouse, pc.virtualClock, pc.fm);
     } catch (const ScriptError& e) {
@@ -54,21 +70,20 @@ int runHeadless(const Options& o, Files files) {
     }
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, onSignal);
 
+    // The history undo needs is kept only where an undo can come: a script that holds an undo
+    // or a redo line, or a FIFO's, which may.
     Replayer replayer(pc);
-    host->setReplayer(&replayer);
-    HeadlessHost& live = *host;
-    replayer.setLive(live, [&live](const InputState& s) { live.setButtons(s.buttons); });
-    pc.attach(replayer);
-    const GameHooks hooks{
-        .inPlay =
-            [&replayer](const Game* game) {
-                replayer.setBoardProbe(
-                    game ? std::function<uint64_t()>([game] { return game->positionDigest(); })
-                         : nullptr);
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
+    const bool mayEdit = scriptFile && scriptFile->mayEdit();
+    GameHooks hooks;
+    if (mayEdit) {
+        host->setReplayer(&replayer);
+        HeadlessHost& live = *host;
+        replayer.setLive(live, [&live](const InputState& s) { live.setButtons(s.buttons); });
+        pc.attach(replayer);
+        hooks = replayerHooks(replayer);
+    } else {
+        pc.attach(*host);
+    }
     int status = runGames(pc, hooks, &o).status;
 
     if (sound) {
@@ -90,6 +105,42 @@ int runHeadless(const Options& o, Files files) {
         }
     }
     return status;
+}
+
+GameHooks replayerHooks(Replayer& replayer) {
+    return {
+        .inPlay =
+            [&replayer](const Game* game) {
+                if (!game) return replayer.setBoardProbe(nullptr);
+                replayer.setBoardProbe([game] { return game->positionDigest(); },
+                                       [game] { return game->positionText(); });
+            },
+        .beginReplay = [&replayer] { replayer.beginReplay(); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
+}
+
+int listKeptGames() {
+    const std::string folder = userFolder(UserFolder::State);
+    const std::vector<KeptJournal> kept =
+        folder.empty() ? std::vector<KeptJournal>{} : keptJournals(folder);
+    if (kept.empty()) {
+        std::cerr << "gambolix: no kept games"
+                  << (folder.empty() ? "" : " in " + folder) << '\n';
+        return 0;
+    }
+    std::printf("%-28s %-19s %5s  %s\n", "ID", "LAST WRITTEN", "MOVES", "BOARD");
+    for (const KeptJournal& j : kept) {
+        std::tm local{};
+        localtime_r(&j.written, &local);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        const std::string moves = j.moves < 0 ? "-" : std::to_string(j.moves);
+        std::printf("%-28s %-19s %5s  %s%s\n", shownText(j.id).c_str(), when, moves.c_str(),
+                    shownText(j.position, 71).c_str(), j.inUse ? "  (in play)" : "");
+    }
+    std::fflush(stdout);
+    return std::ferror(stdout) ? 1 : 0;
 }
 
 }  // namespace gx

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     int status = 0;
     const auto options = gx::startProgram(argc, argv, &status);
     if (!options) return status;
+    if (options->listJournals) return gx::listKeptGames();
     auto files = gx::dataFiles(*options);
     if (!files) return 2;
     if (!options->headless) runWindowProgram(argv);

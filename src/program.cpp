@@ -56,14 +56,18 @@ std::optional<Options> startProgram(int argc, char** argv, int* status) {
     std::signal(SIGPIPE, SIG_IGN);
     Options options;
     std::string message;
-    switch (parseOptions(argc, argv, &options, &message)) {
+    const ParseOutcome outcome = parseOptions(argc, argv, &options, &message);
+    switch (outcome) {
         case ParseOutcome::Help:
-            std::cout << kUsage;
-            *status = 0;
-            return std::nullopt;
         case ParseOutcome::Version:
-            std::cout << "gambolix " << GX_VERSION << '\n';
-            *status = 0;
+            if (outcome == ParseOutcome::Help)
+                std::cout << kUsage;
+            else
+                std::cout << "gambolix " << GX_VERSION << '\n';
+            // Said, or said that it could not be (a full disk, a closed pipe).
+            std::cout.flush();
+            *status = std::cout ? 0 : 1;
+            if (!std::cout) std::cerr << "gambolix: cannot write to standard output\n";
             return std::nullopt;
         case ParseOutcome::UsageError:
             std::cerr << message << " (gambolix --help lists the options)\n";

@@ -7,9 +7,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/output_path.h"
+
 namespace gx {
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+    const std::optional<OutputPath> out = outputPath(path_, &error_);
+    if (!out) return;
+    if (out->standardOutput) {
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!file_) {
+            error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+        }
+        return;
+    }
+    target_ = out->path;
+    temp_ = target_ + ".XXXXXX";
     const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd < 0) {
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
@@ -44,7 +59,8 @@ bool ReplacingFile::commit() {
         error_ = "cannot write " + path_ + ": " + std::strerror(why ? why : EIO);
         return false;
     }
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (temp_.empty()) return true;  // standard output, written straight into
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }

@@ -1,6 +1,7 @@
 // A file written whole under a temporary name beside the one it replaces, then renamed into
 // place: a reader of that name finds the old file or the new one, never a part of either, and a
-// write that fails leaves the old file as it was.
+// write that fails leaves the old file as it was. Only a regular file is replaced; a link is
+// followed once, and /dev/stdout is written straight into (see output_path.h).
 #pragma once
 
 #include <cstdio>
@@ -23,7 +24,7 @@ class ReplacingFile {
     const std::string& error() const { return error_; }
 
   private:
-    std::string path_, temp_, error_;
+    std::string path_, target_, temp_, error_;
     std::FILE* file_ = nullptr;
 };
 

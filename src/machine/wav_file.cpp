@@ -3,12 +3,16 @@
 #include "machine/wav_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+
+#include "machine/output_path.h"
 
 namespace gx {
 
@@ -55,12 +59,27 @@ std::array<uint8_t, kHeaderBytes> header(int sampleRate, uint64_t frames) {
 
 WavRecorder::WavRecorder(FmPorts& ports, int sampleRate, const std::string& path)
     : synth_(ports, sampleRate), sampleRate_(sampleRate), path_(path) {
+    auto refuse = [&](const std::string& why) {
+        throw std::runtime_error("cannot write the sound file " + path + ": " + why);
+    };
+    std::string error;
+    const std::optional<OutputPath> out = outputPath(path, &error);
+    if (!out) refuse(error.substr(error.find(": ") + 2));
+    // The header is written last, over the file's start: a pipe cannot take it.
+    if (out->standardOutput && !out->exists) refuse("standard output is not a regular file");
     // Opened without truncating: a file of that name is left as it is until the first samples
     // are ready to go into it.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw std::runtime_error("cannot write the sound file " + path + ": " +
-                                 std::strerror(errno));
+    fd_ = out->standardOutput
+              ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+              : ::open(out->path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                       0666);
+    if (fd_ < 0) refuse(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        refuse("it is not a regular file");
+    }
     buffer_.reserve(kFileBufferBytes);
 }
 

@@ -16,4 +16,19 @@ uint64_t Game::positionDigest() const {
     return h;
 }
 
+std::string Game::positionText() const {
+    // Codes 0 to 13: the two empty shades, then pawn, knight, bishop, rook, king and queen of
+    // side 2 and side 1 in turn.
+    static const char kLetters[] = "..pPnNbBrRkKqQ";
+    std::string text;
+    for (int r = 0; r < 8; ++r) {
+        if (r > 0) text += '/';
+        for (int c = 0; c < 8; ++c) {
+            const int code = board[c][r];
+            text += code >= 0 && code <= 13 ? kLetters[code] : '?';
+        }
+    }
+    return text;
+}
+
 }  // namespace gx

@@ -56,6 +56,9 @@ class Game {
     // A fingerprint of the position (the 64 squares' codes): a move changes it. Not one of the
     // program's routines; the host's undo counts its steps by it.
     uint64_t positionDigest() const;
+    // The position as text, row 0 (the top) first, rows parted by '/': K Q R B N P for side 1,
+    // k q r b n p for side 2, '.' for an empty square. For the journal's board lines.
+    std::string positionText() const;
 
     // The routines take no arguments: where one needs an argument, its caller sets a variable
     // just before the call (drawCol and drawRow for drawSquare, pictureName for loadPicture). Only

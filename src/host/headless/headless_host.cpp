@@ -32,13 +32,18 @@ HeadlessHost::HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen
 // Every acting command comes `gap` polls after the one before it; `wait N` adds N polls before
 // the next one, and `gap N` sets the gap from there on.
 void HeadlessHost::readNext() {
-    int pendingWait = 0;
+    int64_t pendingWait = 0;
     haveNext_ = false;
     while (script_->next(next_)) {
         if (next_.kind == ScriptCommand::Kind::Gap) {
             gap_ = next_.polls;
         } else if (next_.kind == ScriptCommand::Kind::Wait) {
             pendingWait += next_.polls;
+            if (polls_ + pendingWait > kMostPolls)
+                throw ScriptError{"script line " + std::to_string(next_.line) +
+                                      ": the waits come to more than " +
+                                      std::to_string(kMostPolls) + " polls",
+                                  next_.line};
         } else {
             haveNext_ = true;
             break;

@@ -21,6 +21,9 @@ namespace gx {
 class HeadlessHost : public Pacer {
   public:
     static constexpr int kPollMs = 10;
+    // The longest a run can last, in polls: about 350 years of virtual time. A script whose waits
+    // go past it is a usage error.
+    static constexpr int64_t kMostPolls = int64_t{1} << 40;
 
     // The script is read as it plays, a command at a time. Throws ScriptError.
     HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen, Keyboard& keyboard,
@@ -67,7 +70,7 @@ class HeadlessHost : public Pacer {
     int gap_;
     ScriptCommand next_;
     bool haveNext_ = false;
-    int delay_ = 0;
+    int64_t delay_ = 0;
     int64_t polls_ = 0;
     int buttons_ = 0;
     bool clockGiven_ = false;  // a clock line came: the clock moves only with clock lines

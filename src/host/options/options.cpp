@@ -17,10 +17,11 @@ const char* const kUsage =
     "                     cursor is on, so no game can be played through (to play\n"
     "                     without a mouse, turn the keyboard pointer on with F2)\n"
     "  --record FILE      write the session as a script that --headless --script replays\n"
-    "  --no-journal       keep no journal of the session (by default every session is\n"
-    "                     written to $XDG_STATE_HOME/gambolix/journal.script)\n"
-    "  --resume [FILE]    go on with the last session's game (its journal), or with the\n"
-    "                     journal or recording FILE\n"
+    "  --no-journal       keep no journal of the session (by default every session that\n"
+    "                     moves a piece is written to $XDG_STATE_HOME/gambolix/)\n"
+    "  --resume [FILE|ID] go on with the game whose journal was written last, or with\n"
+    "                     the journal or recording FILE, or the kept game ID\n"
+    "  --resume --list    list the kept games (the last 20 sessions that moved a piece)\n"
     "  --replay FILE      watch a journal or recording in the window at its pace: Space\n"
     "                     pauses, Right steps, Esc leaves\n"
     "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
@@ -88,7 +89,10 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         } else if (arg == "--resume") {
             o->resume = true;
             // The file is optional: the next argument names one unless it is an option.
-            if (i + 1 < argc && argv[i + 1][0] != '-') {
+            if (i + 1 < argc && std::string(argv[i + 1]) == "--list") {
+                o->listJournals = true;
+                ++i;
+            } else if (i + 1 < argc && argv[i + 1][0] != '-') {
                 o->resumeFile = argv[++i];
                 if (o->resumeFile.empty()) return bad("--resume FILE needs a file name");
             }

@@ -28,7 +28,9 @@ struct Options {
     std::string record;
     bool noJournal = false;
     bool resume = false;     // --resume: the last session's journal, or resumeFile
-    std::string resumeFile;  // --resume FILE
+    std::string resumeFile;  // --resume FILE or ID: a file, or a kept journal's id
+    bool listJournals = false;  // --resume --list
+    int keptJournals = 20;      // the journals kept, the newest
     std::string watchFile;   // --replay FILE: watched in the window
 };
 

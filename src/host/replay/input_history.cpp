@@ -33,6 +33,11 @@ void InputHistory::clearSteps() {
     for (PollEntry& e : entries_) e.step = false;
 }
 
+int InputHistory::steps() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                          [](const PollEntry& e) { return e.step; }));
+}
+
 std::optional<int64_t> InputHistory::lastStep() const {
     for (size_t i = entries_.size(); i-- > 0;)
         if (entries_[i].step) return entries_[i].poll;

@@ -43,6 +43,8 @@ class InputHistory {
     // key or a button brought it (the pointer's motion never changes the board).
     void markStep(size_t applied);
     void clearSteps();
+    // The steps marked on the timeline.
+    int steps() const;
     // The poll of the last step, where an undo begins; nothing when no step has been made.
     std::optional<int64_t> lastStep() const;
 

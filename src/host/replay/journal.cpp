@@ -1,22 +1,44 @@
 #include "host/replay/journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 namespace gx {
 namespace {
 
-constexpr const char* kJournalName = "journal.script";
-constexpr const char* kPreviousName = "journal.previous.script";
+constexpr const char* kLegacyNames[] = {"journal.script", "journal.previous.script"};
+constexpr const char* kPrefix = "journal-";
+constexpr const char* kSuffix = ".script";
+// A temporary that an earlier version's kill between two renames left, once it is this old.
+constexpr std::time_t kStaleTemporarySeconds = 10;
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The id of a journal's file name, or nothing for a name that is not a journal's.
+std::optional<std::string> journalId(const std::string& name) {
+    for (const char* legacy : kLegacyNames)
+        if (name == legacy) return name.substr(0, name.size() - std::strlen(kSuffix));
+    if (name.rfind(kPrefix, 0) != 0 || !endsWith(name, kSuffix)) return std::nullopt;
+    const std::string id = name.substr(std::strlen(kPrefix),
+                                       name.size() - std::strlen(kPrefix) - std::strlen(kSuffix));
+    if (id.empty() || id.find_first_not_of("0123456789-") != std::string::npos)
+        return std::nullopt;
+    return id;
+}
 
 // Makes `path` and the folders above it that are missing, as the base folder of the state files
 // is made: readable by the user alone. False with errno set when one cannot be made.
@@ -35,36 +57,89 @@ bool makeFolders(const std::string& path) {
     return true;
 }
 
-// Whether a chunk holds a key, a button, an undo or a redo: what makes a session worth keeping.
-bool holdsInput(const std::string& lines) {
-    std::istringstream in(lines);
-    std::vector<ScriptCommand> commands;
-    for (std::string line; std::getline(in, line);) {
-        commands.clear();
-        if (!parseScriptLine(line, 0, commands, nullptr)) continue;
-        for (const ScriptCommand& c : commands)
-            if (isKeyOrButton(c) || c.kind == ScriptCommand::Kind::Undo ||
-                c.kind == ScriptCommand::Kind::Redo)
-                return true;
+// Whether a running copy holds the file's lock.
+bool locked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// The last board line of a journal: "# board MOVES POSITION".
+void readBoardLine(KeptJournal& j) {
+    try {
+        LineReader in(j.path, j.path, false);
+        for (std::string line; in.next(&line);) {
+            if (line.rfind("# board ", 0) != 0) continue;
+            const size_t blank = line.find(' ', 8);
+            if (blank == std::string::npos) continue;
+            j.moves = std::atoi(line.substr(8, blank - 8).c_str());
+            j.position = line.substr(blank + 1);
+        }
+    } catch (const ScriptError&) {
+        // A line too long, or no regular file: the board is not known.
     }
-    return false;
 }
 
 }  // namespace
 
-std::string journalPath(const std::string& folder) {
-    return folder + "/" + kJournalName;
+std::string journalName(std::time_t start, long pid) {
+    std::tm local{};
+    localtime_r(&start, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    return std::string(kPrefix) + stamp + "-" + std::to_string(pid);
 }
 
-std::string previousJournalPath(const std::string& folder) {
-    return folder + "/" + kPreviousName;
+bool isJournalPath(const std::string& folder, const std::string& path) {
+    char real[PATH_MAX], realFolder[PATH_MAX];
+    if (!::realpath(folder.c_str(), realFolder)) return false;
+    std::string name, where;
+    if (::realpath(path.c_str(), real)) {
+        where = real;
+    } else {
+        // Not there yet: its folder decides.
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (!::realpath(dir.c_str(), real)) return false;
+        where = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    const size_t slash = where.rfind('/');
+    return where.substr(0, slash) == realFolder && journalId(where.substr(slash + 1)).has_value();
 }
 
-JournalFile::JournalFile(std::string folder)
+std::vector<KeptJournal> keptJournals(const std::string& folder) {
+    std::vector<KeptJournal> kept;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return kept;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const auto id = journalId(name);
+        if (!id) continue;
+        KeptJournal j;
+        j.id = *id;
+        j.path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(j.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        j.written = st.st_mtime;
+        j.inUse = locked(j.path);
+        readBoardLine(j);
+        kept.push_back(std::move(j));
+    }
+    ::closedir(dir);
+    std::sort(kept.begin(), kept.end(), [](const KeptJournal& a, const KeptJournal& b) {
+        return a.written != b.written ? a.written > b.written : a.id > b.id;
+    });
+    return kept;
+}
+
+JournalFile::JournalFile(std::string folder, std::string name, int keep)
     : folder_(std::move(folder)),
-      path_(journalPath(folder_)),
-      file_(path_, RecordFile::Naming{"the journal", "the game goes on without it",
-                                      previousJournalPath(folder_)}) {}
+      path_(folder_ + "/" + name + kSuffix),
+      keep_(std::max(keep, 1)),
+      file_(path_, RecordFile::Naming{"the journal", "the game goes on without it", true}),
+      sync_([](int fd, bool folder) { return folder ? ::fsync(fd) : ::fdatasync(fd); }) {}
 
 JournalFile::~JournalFile() {
     if (syncer_.joinable()) {
@@ -75,48 +150,82 @@ JournalFile::~JournalFile() {
         wake_.notify_one();
         syncer_.join();
     }
-    if (syncFd_ >= 0) ::close(syncFd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void JournalFile::startWith(const std::string& lines) {
     if (!begun_) held_ += lines;
 }
 
+void JournalFile::failWith(const std::string& message) {
+    failed_ = true;
+    held_.clear();
+    if (failureHeard_) failureHeard_(message);
+}
+
 void JournalFile::begin() {
     begun_ = true;
     if (!makeFolders(folder_)) {
-        failed_ = true;
-        std::cerr << "gambolix: cannot write the journal " << path_ << ": " << std::strerror(errno)
-                  << "; the game goes on without it\n";
-        held_.clear();
-        return;
+        const std::string message =
+            "cannot write the journal " + path_ + ": " + std::strerror(errno);
+        std::cerr << "gambolix: " << message << "; the game goes on without it\n";
+        return failWith(message);
     }
     file_.write(held_);
     held_.clear();
-    if (file_.failed()) {
-        failed_ = true;
-        return;
+    if (file_.failed()) return failWith(file_.failure());
+    lockFd_ = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (lockFd_ >= 0) {
+        ::flock(lockFd_, LOCK_EX | LOCK_NB);
+        syncer_ = std::thread([this] { syncLoop(); });
     }
-    syncFd_ = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 0);
-    if (syncFd_ >= 0) syncer_ = std::thread([this] { syncLoop(); });
+    prune();
+}
+
+// Now that this session's journal holds a move, the oldest beyond the kept number go, but for
+// those a running copy writes; and what a kill left of an earlier version's renames.
+void JournalFile::prune() {
+    int newer = 1;  // this one
+    for (const KeptJournal& j : keptJournals(folder_)) {
+        if (j.path == path_) continue;
+        if (newer < keep_ || j.inUse) {
+            ++newer;
+            continue;
+        }
+        ::unlink(j.path.c_str());
+    }
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const std::string temporary = "journal.script.";
+        if (name.rfind(temporary, 0) != 0 || name.size() != temporary.size() + 6) continue;
+        const std::string path = folder_ + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime > kStaleTemporarySeconds)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 void JournalFile::write(const std::string& lines) {
     if (failed_) return;
     if (!begun_) {
         held_ += lines;
-        if (holdsInput(lines)) begin();
         return;
     }
     file_.write(lines);
-    if (file_.failed()) {
-        failed_ = true;
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        dirty_ = true;
-    }
+    if (file_.failed()) return failWith(file_.failure());
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+}
+
+void JournalFile::boardChanged(int moves, const std::string& position) {
+    if (failed_) return;
+    if (!begun_) begin();
+    write("# board " + std::to_string(moves) + " " + position + "\n");
 }
 
 // Once a second, the lines written since the last sync go to the disk; the folder once, for the
@@ -130,11 +239,11 @@ void JournalFile::syncLoop() {
         dirty_ = folderDue_ = false;
         const bool stopping = stop_;
         lock.unlock();
-        if (data) ::fdatasync(syncFd_);
+        if (data) sync_(lockFd_, false);
         if (folder) {
             const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (dir >= 0) {
-                ::fsync(dir);
+                sync_(dir, true);
                 ::close(dir);
             }
         }
@@ -146,85 +255,73 @@ void JournalFile::syncLoop() {
 std::optional<LoadedJournal> loadJournal(const std::string& path, InputHistory& history,
                                          std::string* error) {
     auto refuse = [&](const std::string& why) -> std::optional<LoadedJournal> {
-        *error = path + ": " + why;
+        *error = shownText(path, 400) + ": " + why;
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse("not a regular file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int why = errno;
-            ::close(fd);
-            return refuse(std::strerror(why));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-
-    LoadedJournal loaded;
     const std::string notOne = "not a gambolix journal or recording";
-    // Only whole lines count: a crash can leave the last one cut.
-    const size_t lastEnd = text.rfind('\n');
-    const size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
-    loaded.cut = whole < text.size();
-    text.resize(whole);
-
+    LoadedJournal loaded;
     InputHistory read;
     int64_t at = 0;
     bool sawGap = false;
+    size_t bytes = 0;
     std::vector<std::string> lines;
     std::vector<ScriptCommand> cmds;
-    for (size_t from = 0; from < text.size();) {
-        const size_t end = text.find('\n', from);
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-        const std::string& line = lines.back();
-        const int lineNo = static_cast<int>(lines.size());
-        if (line.size() > kMaxScriptLine)
-            return refuse(notOne + " (line " + std::to_string(lineNo) + " is too long)");
-        cmds.clear();
-        std::string why;
-        if (!parseScriptLine(line, lineNo, cmds, &why)) return refuse(notOne + " (" + why + ")");
-        if (cmds.empty()) continue;
-        // Only what the window writes: no shot, no click or type, and gap 0 first.
-        const ScriptCommand::Kind kind = cmds[0].kind;
-        const bool written = kind != ScriptCommand::Kind::Shot && !cmds[0].shorthand &&
-                             (kind == ScriptCommand::Kind::Gap ? cmds[0].polls == 0 : sawGap);
-        if (!written)
-            return refuse(notOne + " (they begin with gap 0 and hold only what the window " +
-                          "gave: line " + std::to_string(lineNo) + " is \"" + line.substr(0, 40) +
-                          "\")");
-        sawGap = true;
-        for (const ScriptCommand& c : cmds) {
-            switch (c.kind) {
-                case ScriptCommand::Kind::Gap:
-                    break;
-                case ScriptCommand::Kind::Wait:
-                    at += c.polls;
-                    break;
-                case ScriptCommand::Kind::Undo:
-                    read.undo(c.from);
-                    at = read.end();
-                    break;
-                case ScriptCommand::Kind::Redo:
-                    read.redo();
-                    at = read.end();
-                    break;
-                default:
-                    read.add(at, c);
-                    break;
+    try {
+        LineReader in(path, path, false);
+        for (std::string line; in.next(&line);) {
+            // Only whole lines count: a crash can leave the last one cut.
+            if (in.cut()) {
+                loaded.cut = true;
+                break;
+            }
+            bytes += line.size() + 1;
+            if (bytes > kMaxJournalBytes)
+                return refuse("larger than any session (" + std::to_string(kMaxJournalBytes >> 20) +
+                              " MiB)");
+            lines.push_back(std::move(line));
+            const std::string& text = lines.back();
+            const int lineNo = in.lineNo();
+            cmds.clear();
+            std::string why;
+            if (!parseScriptLine(text, lineNo, cmds, &why))
+                return refuse(notOne + " (" + why + ")");
+            if (cmds.empty()) continue;
+            // Only what the window writes: no shot, no click or type, and gap 0 first.
+            const ScriptCommand::Kind kind = cmds[0].kind;
+            const bool written = kind != ScriptCommand::Kind::Shot && !cmds[0].shorthand &&
+                                 (kind == ScriptCommand::Kind::Gap ? cmds[0].polls == 0 : sawGap);
+            if (!written)
+                return refuse(notOne + " (they begin with gap 0 and hold only what the window " +
+                              "gave: line " + std::to_string(lineNo) + " is \"" +
+                              shownText(text, 40) + "\")");
+            sawGap = true;
+            for (const ScriptCommand& c : cmds) {
+                switch (c.kind) {
+                    case ScriptCommand::Kind::Gap:
+                        break;
+                    case ScriptCommand::Kind::Wait:
+                        at += c.polls;
+                        break;
+                    case ScriptCommand::Kind::Undo:
+                        read.undo(c.from);
+                        at = read.end();
+                        break;
+                    case ScriptCommand::Kind::Redo:
+                        read.redo();
+                        at = read.end();
+                        break;
+                    default:
+                        read.add(at, c);
+                        break;
+                }
             }
         }
+    } catch (const ScriptError& e) {
+        if (e.line > 0)
+            return refuse(notOne + " (line " + std::to_string(e.line) + " is longer than " +
+                          std::to_string(kMaxScriptLine) + " characters)");
+        // "cannot read PATH: why"
+        return refuse(e.message.substr(e.message.rfind(": ") + 2));
     }
     if (!sawGap) return refuse(notOne + " (it holds no session)");
     read.setEnd(at);

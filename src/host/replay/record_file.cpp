@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
+
+#include "machine/output_path.h"
 
 namespace gx {
 
@@ -21,41 +24,69 @@ RecordFile::~RecordFile() {
     }
 }
 
-void RecordFile::fail(int error) {
+bool RecordFile::fail(int error) {
     failed_ = true;
-    std::cerr << "gambolix: cannot write " << naming_.what << ' ' << path_ << ": "
-              << std::strerror(error) << "; " << naming_.after << '\n';
+    failure_ = "cannot write " + naming_.what + " " + path_ + ": " + std::strerror(error);
+    std::cerr << "gambolix: " << failure_ << "; " << naming_.after << '\n';
+    return false;
+}
+
+// The first chunk: into a new file beside the one named, which then takes its name, so that an
+// earlier file of that name is replaced only by one that holds something; or straight into a
+// new file of its own, or into standard output.
+bool RecordFile::open(const std::string& lines) {
+    auto writeAll = [&](int fd) {
+        const ssize_t n = ::write(fd, lines.data(), lines.size());
+        // A short write is a full disk.
+        return n == static_cast<ssize_t>(lines.size()) ? 0 : n < 0 ? errno : ENOSPC;
+    };
+    if (naming_.createNew) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return fail(errno);
+        if (const int why = writeAll(fd_)) {
+            ::close(fd_);
+            fd_ = -1;
+            ::unlink(path_.c_str());
+            return fail(why);
+        }
+        size_ = static_cast<off_t>(lines.size());
+        return true;
+    }
+    std::string error;
+    const std::optional<OutputPath> out = outputPath(path_, &error);
+    if (!out) {
+        failed_ = true;
+        failure_ = error;
+        std::cerr << "gambolix: " << error << "; " << naming_.after << '\n';
+        return false;
+    }
+    if (out->standardOutput) {
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) return fail(errno);
+        if (const int why = writeAll(fd_)) return fail(why);
+        size_ = -1;  // nothing to cut back to: what is written is gone
+        return true;
+    }
+    std::string temp = out->path + ".XXXXXX";
+    fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    ::fchmod(fd_, 0644);
+    int why = writeAll(fd_);
+    if (why == 0 && ::rename(temp.c_str(), out->path.c_str()) != 0) why = errno;
+    if (why != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temp.c_str());
+        return fail(why);
+    }
+    size_ = static_cast<off_t>(lines.size());
+    return true;
 }
 
 void RecordFile::write(const std::string& lines) {
     if (failed_) return;
     if (fd_ < 0) {
-        // The first chunk goes into a new file beside the one named, which then takes its name:
-        // an earlier file of that name is replaced only by one that holds something.
-        std::string temp = path_ + ".XXXXXX";
-        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd_ < 0) return fail(errno);
-        ::fchmod(fd_, 0644);
-        const ssize_t n = ::write(fd_, lines.data(), lines.size());
-        // A short write is a full disk.
-        int why = n == static_cast<ssize_t>(lines.size()) ? 0 : n < 0 ? errno : ENOSPC;
-        bool kept = false;
-        if (why == 0 && !naming_.previous.empty()) {
-            kept = ::rename(path_.c_str(), naming_.previous.c_str()) == 0;
-            if (!kept && errno != ENOENT) why = errno;
-        }
-        if (why == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) {
-            why = errno;
-            // The earlier file goes back to its name.
-            if (kept) ::rename(naming_.previous.c_str(), path_.c_str());
-        }
-        if (why != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            ::unlink(temp.c_str());
-            return fail(why);
-        }
-        size_ = static_cast<off_t>(lines.size());
+        open(lines);
         return;
     }
     size_t done = 0;
@@ -65,12 +96,13 @@ void RecordFile::write(const std::string& lines) {
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             // Whole lines or nothing: the part of this chunk that did go in is cut off again.
-            if (::ftruncate(fd_, size_) == 0) ::lseek(fd_, size_, SEEK_SET);
-            return fail(error);
+            if (size_ >= 0 && ::ftruncate(fd_, size_) == 0) ::lseek(fd_, size_, SEEK_SET);
+            fail(error);
+            return;
         }
         done += static_cast<size_t>(n);
     }
-    size_ += static_cast<off_t>(lines.size());
+    if (size_ >= 0) size_ += static_cast<off_t>(lines.size());
 }
 
 }  // namespace gx

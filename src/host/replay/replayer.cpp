@@ -56,11 +56,17 @@ void Replayer::animationFrame() {
 void Replayer::noteBoard() {
     if (!probe_) return;
     const uint64_t digest = probe_();
-    if (haveDigest_ && (digest != digest_ || frames_ > 0))
+    if (haveDigest_ && (digest != digest_ || frames_ > 0)) {
         history_.markStep(replaying_ ? next_ : history_.entries().size());
+        if (!replaying_) stepMade();
+    }
     digest_ = digest;
     haveDigest_ = true;
     frames_ = 0;
+}
+
+void Replayer::stepMade() {
+    if (stepHeard_) stepHeard_(history_.steps(), position_ ? position_() : std::string());
 }
 
 void Replayer::addInput(const ScriptCommand& c, int64_t ago) {
@@ -75,6 +81,7 @@ void Replayer::undo() {
     c.from = *from;
     if (editHeard_) editHeard_(c);
     history_.undo(*from);
+    editing_ = true;
     throw RestartRequest{};
 }
 
@@ -84,15 +91,20 @@ void Replayer::redo() {
     c.kind = ScriptCommand::Kind::Redo;
     if (editHeard_) editHeard_(c);
     history_.redo();
+    editing_ = true;
     throw RestartRequest{};
 }
 
 void Replayer::undoFrom(int64_t from) {
-    if (history_.undo(from)) throw RestartRequest{};
+    if (!history_.undo(from)) return;
+    editing_ = true;
+    throw RestartRequest{};
 }
 
 void Replayer::redoLine() {
-    if (history_.redo()) throw RestartRequest{};
+    if (!history_.redo()) return;
+    editing_ = true;
+    throw RestartRequest{};
 }
 
 void Replayer::beginReplay() {
@@ -121,6 +133,9 @@ void Replayer::handOver() {
     endReplay();
     poll_ = history_.end();
     if (takeOver_) takeOver_(state_);
+    // An undo or a redo has changed the board as a move does; a resume has not.
+    if (editing_) stepMade();
+    editing_ = false;
 }
 
 // A gap of polls without input changes nothing but the count of the title's refreshes once the

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "host/replay/input_history.h"
 #include "host/replay/script.h"
@@ -43,7 +44,18 @@ class Replayer : public Pacer {
     void setLive(Pacer& live, std::function<void(const InputState&)> takeOver);
     // A fingerprint of the board (and anything else undo counts as a step), read at every poll.
     // Without one no step is ever marked and undo does nothing.
-    void setBoardProbe(std::function<uint64_t()> probe) { probe_ = std::move(probe); }
+    // `position` gives the board as text for whoever hears of the steps.
+    void setBoardProbe(std::function<uint64_t()> probe,
+                       std::function<std::string()> position = nullptr) {
+        probe_ = std::move(probe);
+        position_ = std::move(position);
+    }
+    // Told when the player's input (a move, a new game, an undo or a redo) has changed the board,
+    // once the program stands where that change leaves it, with the steps the game in play has
+    // and the position.
+    void setStepHeard(std::function<void(int steps, const std::string& position)> heard) {
+        stepHeard_ = std::move(heard);
+    }
     // Where undo and redo are written down (the journal, --record).
     void setEditHeard(std::function<void(const ScriptCommand&)> heard) {
         editHeard_ = std::move(heard);
@@ -91,11 +103,15 @@ class Replayer : public Pacer {
     int64_t pollsFor(int64_t gap) const;
     void schedule();
     void handOver();
+    void stepMade();
 
     Pc& pc_;
     Pacer* live_ = nullptr;
     std::function<void(const InputState&)> takeOver_;
     std::function<uint64_t()> probe_;
+    std::function<std::string()> position_;
+    std::function<void(int, const std::string&)> stepHeard_;
+    bool editing_ = false;  // the replay under way is an undo's or a redo's
     std::function<void(const ScriptCommand&)> editHeard_;
     InputHistory history_;
 

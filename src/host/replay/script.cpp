@@ -41,24 +41,6 @@ int buttonBits(const std::string& which) {
     return 0;
 }
 
-// A line as a message shows it: cut to a readable length, unprintable bytes as \xNN.
-std::string shownLine(const std::string& raw) {
-    constexpr size_t kShown = 80;
-    std::string shown;
-    for (size_t i = 0; i < raw.size() && i < kShown; ++i) {
-        const auto ch = static_cast<unsigned char>(raw[i]);
-        if (ch >= 0x20 && ch != 0x7F) {
-            shown += static_cast<char>(ch);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-            shown += hex;
-        }
-    }
-    if (raw.size() > kShown) shown += "...";
-    return shown;
-}
-
 }  // namespace
 
 bool parseScriptLine(const std::string& line, int lineNo, std::vector<ScriptCommand>& cmds,
@@ -67,7 +49,7 @@ bool parseScriptLine(const std::string& line, int lineNo, std::vector<ScriptComm
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     auto fail = [&](const std::string& why) {
         if (error)
-            *error = "script line " + std::to_string(lineNo) + ": " + why + ": " + shownLine(raw);
+            *error = "script line " + std::to_string(lineNo) + ": " + why + ": " + shownText(raw);
         return false;
     };
     if (raw.find('\0') != std::string::npos) return fail("a NUL byte");
@@ -187,36 +169,60 @@ bool ScriptList::next(ScriptCommand& c) {
     return true;
 }
 
-ScriptFile::ScriptFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string shownText(std::string_view raw, size_t longest) {
+    std::string shown;
+    for (size_t i = 0; i < raw.size() && i < longest; ++i) {
+        const auto ch = static_cast<unsigned char>(raw[i]);
+        if (ch >= 0x20 && ch < 0x7F) {
+            shown += static_cast<char>(ch);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            shown += hex;
+        }
+    }
+    if (raw.size() > longest) shown += "...";
+    return shown;
+}
+
+LineReader::LineReader(const std::string& path, const std::string& what, bool fifoToo)
+    : path_(path), what_(what) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) fail(std::strerror(errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) fail("not a regular file or a FIFO");
-    if (!S_ISREG(st.st_mode)) return;
-    // A regular file is checked whole before anything plays, then read again from its start.
-    std::vector<ScriptCommand> scratch;
-    std::string error;
-    while (readLine()) {
-        scratch.clear();
-        if (!parseScriptLine(line_, lineNo_, scratch, &error))
-            throw ScriptError{path_ + ": " + error};
+    regular_ = S_ISREG(st.st_mode);
+    if (!regular_ && !(fifoToo && S_ISFIFO(st.st_mode)))
+        fail(fifoToo ? "not a regular file or a FIFO" : "not a regular file");
+    if (!regular_) {
+        // A FIFO is opened again as its writer is waited for: opened without waiting, it would
+        // read as ended until a writer came.
+        ::close(fd_);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) fail(std::strerror(errno));
+        if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) fail("it changed as it was opened");
+        return;
     }
-    if (::lseek(fd_, 0, SEEK_SET) != 0) fail(std::strerror(errno));
-    have_ = at_ = 0;
-    ended_ = false;
-    lineNo_ = 0;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-ScriptFile::~ScriptFile() {
+LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void ScriptFile::fail(const std::string& why) const {
-    throw ScriptError{"cannot read the script " + path_ + ": " + why};
+void LineReader::fail(const std::string& why) const {
+    throw ScriptError{"cannot read " + what_ + ": " + why};
 }
 
-int ScriptFile::readByte() {
+void LineReader::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) fail(std::strerror(errno));
+    have_ = at_ = 0;
+    ended_ = cut_ = false;
+    lineNo_ = 0;
+}
+
+int LineReader::readByte() {
     if (at_ == have_) {
         if (ended_) return -1;
         ssize_t got;
@@ -233,28 +239,52 @@ int ScriptFile::readByte() {
     return static_cast<unsigned char>(buffer_[at_++]);
 }
 
-bool ScriptFile::readLine() {
-    line_.clear();
+bool LineReader::next(std::string* line) {
+    line->clear();
     int ch = readByte();
     if (ch < 0) return false;
     ++lineNo_;
     for (; ch >= 0 && ch != '\n'; ch = readByte()) {
-        if (line_.size() == kMaxScriptLine)
+        if (line->size() == kMaxScriptLine)
             throw ScriptError{path_ + ": script line " + std::to_string(lineNo_) +
-                              ": longer than " + std::to_string(kMaxScriptLine) +
-                              " characters: " + shownLine(line_)};
-        line_ += static_cast<char>(ch);
+                                  ": longer than " + std::to_string(kMaxScriptLine) +
+                                  " characters: " + shownText(*line),
+                              lineNo_};
+        *line += static_cast<char>(ch);
     }
+    cut_ = ch < 0;
     return true;
+}
+
+ScriptFile::ScriptFile(const std::string& path, Options options)
+    : path_(path), in_(path, "the script " + path, options.fifoToo), options_(options) {
+    if (!in_.regular()) return;
+    // A regular file is checked whole before anything plays, then read again from its start.
+    std::vector<ScriptCommand> scratch;
+    std::string error;
+    mayEdit_ = false;
+    while (in_.next(&line_)) {
+        scratch.clear();
+        if (!parseScriptLine(line_, in_.lineNo(), scratch, &error))
+            throw ScriptError{path_ + ": " + error};
+        for (const ScriptCommand& c : scratch) {
+            if (c.kind == ScriptCommand::Kind::Undo || c.kind == ScriptCommand::Kind::Redo)
+                mayEdit_ = true;
+            if (c.kind == ScriptCommand::Kind::Shot && options_.refuseShots)
+                throw ScriptError{path_ + ": script line " + std::to_string(in_.lineNo()) +
+                                  ": a shot line; a watched session writes no files"};
+        }
+    }
+    in_.rewind();
 }
 
 bool ScriptFile::next(ScriptCommand& c) {
     while (pendingAt_ == pending_.size()) {
-        if (!readLine()) return false;
+        if (!in_.next(&line_)) return false;
         pending_.clear();
         pendingAt_ = 0;
         std::string error;
-        if (!parseScriptLine(line_, lineNo_, pending_, &error))
+        if (!parseScriptLine(line_, in_.lineNo(), pending_, &error))
             throw ScriptError{path_ + ": " + error};
     }
     c = std::move(pending_[pendingAt_++]);

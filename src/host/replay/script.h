@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/clock.h"
@@ -56,6 +57,7 @@ bool parseScriptLine(const std::string& raw, int lineNo, std::vector<ScriptComma
 // A script's fault found while it is read: a malformed or over-long line, a read that failed.
 struct ScriptError {
     std::string message;
+    int line = 0;  // the line at fault, when it is one line's
 };
 
 // Commands handed out one at a time, so that a script of any length is held a line at a time.
@@ -77,31 +79,69 @@ class ScriptList : public ScriptSource {
     size_t next_ = 0;
 };
 
-// A script file read as it plays. open() refuses what is not a regular file or a FIFO; a
-// regular file is read through once first, so that a malformed line is a usage error before
-// anything plays. A FIFO can be read only once: its lines are checked as they come.
-class ScriptFile : public ScriptSource {
+// Text from a file as a message shows it: cut to `longest` characters, every byte that is not
+// printable (control characters, escapes, DEL) as \xNN, so that nothing a file holds can reach a
+// terminal or the picture as anything but plain text.
+std::string shownText(std::string_view raw, size_t longest = 80);
+
+// A file read a line at a time, each at most kMaxScriptLine characters. Opened without waiting:
+// a FIFO with no writer does not hold the open up. Throws ScriptError, naming `what` ("the
+// script FILE") with the reason.
+class LineReader {
   public:
-    // Throws ScriptError.
-    explicit ScriptFile(const std::string& path);
-    ~ScriptFile() override;
-    ScriptFile(const ScriptFile&) = delete;
-    ScriptFile& operator=(const ScriptFile&) = delete;
+    // `fifoToo`: a FIFO is read as it comes (its open waits for a writer); otherwise only a
+    // regular file is taken.
+    LineReader(const std::string& path, const std::string& what, bool fifoToo);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
-    bool next(ScriptCommand& c) override;
-
-  private:
-    // The next line into line_, without its line end; false at the end of the file.
-    bool readLine();
-    int readByte();
+    // The next line into *line, without its line end; false at the end of the file. A line that
+    // ended with the file, without a line end, is given too; cut() then says so.
+    bool next(std::string* line);
+    bool cut() const { return cut_; }
+    int lineNo() const { return lineNo_; }
+    bool regular() const { return regular_; }
+    // Back to the file's start (a regular file).
+    void rewind();
     [[noreturn]] void fail(const std::string& why) const;
 
-    std::string path_;
+  private:
+    int readByte();
+
+    std::string path_, what_;
     int fd_ = -1;
+    bool regular_ = false;
     char buffer_[65536];
     size_t have_ = 0, at_ = 0;
-    bool ended_ = false;
+    bool ended_ = false, cut_ = false;
     int lineNo_ = 0;
+};
+
+// A script file read as it plays. A regular file is read through once first, so that a malformed
+// line is a usage error before anything plays; a FIFO (where `fifoToo`) can be read only once:
+// its lines are checked as they come.
+class ScriptFile : public ScriptSource {
+  public:
+    struct Options {
+        bool fifoToo = true;
+        // Watched in the window (--replay): a shot line is refused, as a watched session writes
+        // no files.
+        bool refuseShots = false;
+    };
+    // Throws ScriptError.
+    explicit ScriptFile(const std::string& path) : ScriptFile(path, Options{}) {}
+    ScriptFile(const std::string& path, Options options);
+
+    bool next(ScriptCommand& c) override;
+    // Whether the script holds an undo or a redo line (a FIFO's may, for all anyone knows).
+    bool mayEdit() const { return mayEdit_; }
+
+  private:
+    std::string path_;
+    LineReader in_;
+    Options options_;
+    bool mayEdit_ = true;
     std::string line_;
     std::vector<ScriptCommand> pending_;  // the rest of the current line's commands
     size_t pendingAt_ = 0;

@@ -41,21 +41,17 @@ const std::vector<HelpLine>& helpLines() {
     return lines;
 }
 
-namespace {
-
-void drawText(std::span<uint32_t> frame, const std::string& text, int column, int row,
-              uint32_t ink) {
+void drawText(std::span<uint32_t> frame, const std::string& text, int x, int y, uint32_t ink) {
     size_t pos = 0;
-    for (int col = column; pos < text.size() && col < Screen::kCols; ++col) {
+    for (int left = x; pos < text.size() && left + 8 <= Screen::kWidth; left += 8) {
         const Glyph& g = glyphFor(nextCodePoint(text, pos));
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (g[y] & (0x80 >> x))
-                    frame[static_cast<size_t>(row * 8 + y) * Screen::kWidth + col * 8 + x] = ink;
+        if (left < 0 || y < 0 || y + 8 > Screen::kHeight) continue;
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (g[row] & (0x80 >> col))
+                    frame[static_cast<size_t>(y + row) * Screen::kWidth + left + col] = ink;
     }
 }
-
-}  // namespace
 
 void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
     if (frame.size() < static_cast<size_t>(Screen::kWidth) * Screen::kHeight) return;
@@ -63,8 +59,8 @@ void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
     const std::vector<HelpLine>& lines = helpLines();
     for (int row = 0; row < static_cast<int>(lines.size()) && row < Screen::kRows; ++row) {
         const HelpLine& line = lines[row];
-        drawText(frame, line.label, 1, row, colours.accent);
-        drawText(frame, line.text, line.column, row, row == 0 ? colours.accent : colours.ink);
+        drawText(frame, line.label, 8, row * 8, colours.accent);
+        drawText(frame, line.text, line.column * 8, row * 8, row == 0 ? colours.accent : colours.ink);
     }
 }
 

@@ -41,6 +41,10 @@ struct HelpColours {
     }
 };
 
+// Draws a text in the machine's font into a 320x200 frame, its first glyph's top-left at (x, y);
+// glyphs past the frame's edges are left out.
+void drawText(std::span<uint32_t> frame, const std::string& text, int x, int y, uint32_t ink);
+
 // Draws the page over a whole 320x200 frame.
 void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours = {});
 

@@ -8,13 +8,19 @@
 #include <utility>
 
 #include "host/shared/help_overlay.h"
+#include "host/shared/notice.h"
 #include "host/shared/pointer_arrow.h"
 
 namespace gx {
 namespace {
 
-// The frame tracker's overlay number for the help page, which covers the whole picture.
-constexpr int kHelpOverlay = 1;
+// The frame tracker's number for what is drawn over the picture: the help page, which covers it
+// all; a notice, by its serial.
+int overlayOf(const Overlays& o) {
+    if (o.help) return 1;
+    if (o.notice && !o.notice->empty()) return 2 + o.noticeSerial;
+    return 0;
+}
 
 }  // namespace
 
@@ -51,11 +57,13 @@ Presenter::~Presenter() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-bool Presenter::frameChanged(const Screen& screen, PointerState pointer, bool help) {
-    return tracker_.changed(screen, pointer, help ? kHelpOverlay : 0, help);
+bool Presenter::frameChanged(const Screen& screen, PointerState pointer, const Overlays& overlays) {
+    return tracker_.changed(screen, pointer, overlayOf(overlays), overlays.help);
 }
 
-bool Presenter::present(const Screen& screen, PointerState pointer, bool help) {
+bool Presenter::present(const Screen& screen, PointerState pointer, const Overlays& overlays) {
+    const bool help = overlays.help;
+    const int overlay = overlayOf(overlays);
     if (!renderer_ && surfaceLost_) {
         surface_ = SDL_GetWindowSurface(window_.get());
         if (surface_ && surface_->format->BytesPerPixel != 4) surface_ = nullptr;
@@ -82,18 +90,19 @@ bool Presenter::present(const Screen& screen, PointerState pointer, bool help) {
         pictureStale_ = false;
     }
 
-    const bool helpShown = tracker_.shownOverlay() == kHelpOverlay;
-    if (surface_ && !pictureChanged && !tracker_.redrawNeeded() && !help && !helpShown &&
+    if (surface_ && !pictureChanged && !tracker_.redrawNeeded() && overlay == 0 &&
+        tracker_.shownOverlay() == 0 &&
         shownFrame_.size() == picture_.size() &&
         fitPicture({surface_->w, surface_->h}, aspect_) == placed_) {
         // The most common frame of all: only the pointer has moved over a still picture.
         presentPointerMove(pointer);
     } else {
         if (help) {
-            drawHelp(frame_);  // over everything, the pointer too
+            drawHelpOverlay(frame_, colours());  // over everything, the pointer too
         } else {
             std::copy(picture_.begin(), picture_.end(), frame_.begin());
             if (pointer.shown) drawArrow(frame_, pointer);
+            if (overlay != 0) drawNotice(frame_, *overlays.notice, colours());
         }
         if (surface_)
             presentToSurface();
@@ -103,17 +112,17 @@ bool Presenter::present(const Screen& screen, PointerState pointer, bool help) {
         frame_.resize(picture_.size());
     }
 
-    tracker_.shown(screen, pointer, screenChanged, help ? kHelpOverlay : 0);
+    tracker_.shown(screen, pointer, screenChanged, overlay);
     if (surfaceLost_) tracker_.redraw();  // a failed update is drawn in full at the next frame
     return true;
 }
 
-// The help over the whole frame, in the target's pixel format.
-void Presenter::drawHelp(std::vector<uint32_t>& into) {
+// The overlays' colours in the target's pixel format.
+HelpColours Presenter::colours() const {
     auto colour = [this](HelpRgb c) {
         return surface_ ? SDL_MapRGB(surface_->format, c.r, c.g, c.b) : HelpColours::argb(c);
     };
-    drawHelpOverlay(into, {colour(kHelpPaper), colour(kHelpInk), colour(kHelpAccent)});
+    return {colour(kHelpPaper), colour(kHelpInk), colour(kHelpAccent)};
 }
 
 void Presenter::drawArrow(std::vector<uint32_t>& into, const PointerState& pointer) {

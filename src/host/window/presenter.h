@@ -10,14 +10,23 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/shared/frame_tracker.h"
 #include "host/shared/geometry.h"
+#include "host/shared/help_overlay.h"
 #include "host/window/sdl_window.h"
 #include "machine/screen.h"
 
 namespace gx {
+
+// What is drawn over the picture: the help, which covers it all, or a notice of a few lines.
+struct Overlays {
+    bool help = false;
+    const std::vector<std::string>* notice = nullptr;  // none when null or empty
+    int noticeSerial = 0;                              // a new number for each notice
+};
 
 class Presenter {
   public:
@@ -27,10 +36,10 @@ class Presenter {
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    bool frameChanged(const Screen& screen, PointerState pointer, bool help);
+    bool frameChanged(const Screen& screen, PointerState pointer, const Overlays& overlays);
     // Shows the frame; false when there was nothing to draw into just now (it is tried again at
     // the next frame).
-    bool present(const Screen& screen, PointerState pointer, bool help);
+    bool present(const Screen& screen, PointerState pointer, const Overlays& overlays);
     // The window's size changed: its surface is fetched again and drawn in full.
     void sizeChanged() { surfaceLost_ = true; }
     // The window must be drawn again in full.
@@ -40,7 +49,7 @@ class Presenter {
     void presentToSurface();
     SDL_Rect scaleIntoSurface(const Rect& band, const std::vector<uint32_t>& from);
     void drawArrow(std::vector<uint32_t>& into, const PointerState& pointer);
-    void drawHelp(std::vector<uint32_t>& into);
+    HelpColours colours() const;
     void presentPointerMove(const PointerState& pointer);
     void presentWithRenderer();
 

@@ -13,6 +13,7 @@
 #include "host/shared/folders.h"
 #include "host/shared/frame_tracker.h"
 #include "host/shared/help_overlay.h"
+#include "host/shared/notice.h"
 #include "host/shared/poll_policy.h"
 #include "host/shared/screenshot.h"
 #include "host/window/audio_out.h"
@@ -23,7 +24,9 @@
 #include "host/window/pointer_sources.h"
 #include "host/window/presenter.h"
 #include "host/window/sdl_window.h"
+#ifdef GX_TEST_HOOKS
 #include "host/window/testing/virtual_devices.h"
+#endif
 
 namespace gx {
 
@@ -39,10 +42,10 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     }
     void keepSound() override { audio->keepBusClock(); }
     bool frameChanged() override {
-        return presenter.frameChanged(screen, PointerState::of(mouse), help.open());
+        return presenter.frameChanged(screen, PointerState::of(mouse), overlays());
     }
     void present() override {
-        if (presenter.present(screen, PointerState::of(mouse), help.open()))
+        if (presenter.present(screen, PointerState::of(mouse), overlays()))
             latency.presented(gx::nowNs());
     }
     PollTake waitUntil(uint64_t deadline, uint64_t frameNs, bool endOnInput) override;
@@ -56,6 +59,8 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     void exposed() override { presenter.redraw(); }
 
     void giveKey(std::string key);
+    // What is drawn over the picture now; a notice whose moment has passed is put away.
+    Overlays overlays();
     void setClockNow(TimeOfDay& now);
 
     const WindowSettings settings;
@@ -73,8 +78,14 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     EventPump events;
     EventSleep sleeper;
     PollPolicy policy;
+#ifdef GX_TEST_HOOKS
     std::unique_ptr<VirtualDevices> virtualDevices;  // the window tests' gamepads and touch
+#endif
     std::optional<AudioOut> audio;
+
+    std::vector<std::string> noticeText;
+    int noticeSerial = 0;
+    uint64_t noticeUntilNs = 0;
 
     ScriptRecorder* recorder = nullptr;
     VirtualClock* clock = nullptr;
@@ -106,8 +117,11 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     latency.frameRate(policy.framePeriodNs());
     // Gamepads, those plugged in already and those to come, each announced by an event. Without
     // the interface the game plays on without them.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+#ifdef GX_TEST_HOOKS
         virtualDevices = VirtualDevices::fromEnvironment();
+#endif
+    }
     // The help shows by itself once, at the first start.
     help.show(helpDueOnce(helpSeenFile()));
     audio.emplace(fm, settings.mute);
@@ -118,7 +132,9 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
 WindowHost::Impl::~Impl() {
     // The test hook's thread first, then the sound; the gamepads, the presenting and the window
     // go with their parts.
+#ifdef GX_TEST_HOOKS
     virtualDevices.reset();
+#endif
     audio.reset();
 }
 
@@ -202,6 +218,11 @@ void WindowHost::Impl::giveKey(std::string key) {
     keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
 }
 
+Overlays WindowHost::Impl::overlays() {
+    if (!noticeText.empty() && gx::nowNs() >= noticeUntilNs) noticeText.clear();
+    return {help.open(), &noticeText, noticeSerial};
+}
+
 void WindowHost::Impl::setClockNow(TimeOfDay& now) {
     if (!clock) return;
     now = SystemClock().now();
@@ -249,6 +270,13 @@ void WindowHost::waitForKeyOrClose() {
 
 void WindowHost::setRecorder(ScriptRecorder* recorder) {
     impl_->recorder = recorder;
+}
+
+void WindowHost::notice(const std::string& text) {
+    constexpr uint64_t kShownNs = 5'000'000'000;
+    impl_->noticeText = noticeLines(text);
+    ++impl_->noticeSerial;
+    impl_->noticeUntilNs = nowNs() + kShownNs;
 }
 
 void WindowHost::setClock(VirtualClock* clock) {

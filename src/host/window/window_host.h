@@ -36,6 +36,8 @@ class WindowHost : public Pacer {
     void waitForKeyOrClose();
     // With a recorder, every poll that returns to the program is recorded (--record).
     void setRecorder(ScriptRecorder* recorder);
+    // Shows a few words over the picture for a moment (never in the screen or a screenshot).
+    void notice(const std::string& text);
 
     // ---- undo, resume and watching ----
     // The clock the program reads, set to the time of day at the end of every poll, so that the

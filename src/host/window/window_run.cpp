@@ -1,8 +1,12 @@
 #include "host/window/window_run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <iostream>
+#include <vector>
 
 #include "host/shared/folders.h"
 
@@ -17,29 +21,45 @@ std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replay
         return nullptr;
     };
     if (!o.watchFile.empty()) {
-        // Watched: the file plays as a script, its clock lines setting the clock.
+        // Watched: the file plays as a script, its clock lines setting the clock. Only a regular
+        // file, checked whole first: a watched session writes no files, so a shot line is
+        // refused.
         try {
-            ps->script_ =
-                std::make_unique<HeadlessHost>(std::make_unique<ScriptFile>(o.watchFile), 0, pc.screen,
-                                               pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
+            ps->script_ = std::make_unique<HeadlessHost>(
+                std::make_unique<ScriptFile>(o.watchFile,
+                                             ScriptFile::Options{.fifoToo = false,
+                                                                 .refuseShots = true}),
+                0, pc.screen, pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
         } catch (const ScriptError& e) {
             return refuse(e.message);
         }
         return ps;
     }
+    const std::string folder = userFolder(UserFolder::State);
+    if (!o.record.empty() && !folder.empty() && isJournalPath(folder, o.record))
+        return refuse("--record " + o.record + " is one of the journals; name another file");
     if (!o.resume) return ps;
     ps->resumedFrom_ = o.resumeFile;
-    if (ps->resumedFrom_.empty()) {
-        const std::string folder = userFolder(UserFolder::State);
-        const std::string last = folder.empty() ? "" : journalPath(folder);
-        struct stat st {};
-        if (last.empty() || ::stat(last.c_str(), &st) != 0) {
+    struct stat st {};
+    if (ps->resumedFrom_.empty() || ::stat(ps->resumedFrom_.c_str(), &st) != 0) {
+        // No file of that name: the kept game of that id, or with none given the one written
+        // last.
+        const std::vector<KeptJournal> kept = folder.empty() ? std::vector<KeptJournal>{}
+                                                             : keptJournals(folder);
+        const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptJournal& j) {
+            return ps->resumedFrom_.empty() || j.id == ps->resumedFrom_;
+        });
+        if (found == kept.end() && !ps->resumedFrom_.empty())
+            return refuse("cannot resume " + shownText(ps->resumedFrom_) +
+                          ": no such file, and no kept game of that id (gambolix --resume --list "
+                          "lists them); nothing was changed");
+        if (found == kept.end()) {
             std::cerr << "gambolix: no earlier session to resume"
-                      << (last.empty() ? "" : " (there is no " + last + ")")
+                      << (folder.empty() ? "" : " (there is no journal in " + folder + ")")
                       << "; a new game starts\n";
             return ps;
         }
-        ps->resumedFrom_ = last;
+        ps->resumedFrom_ = found->path;
     }
     std::string error;
     ps->resumed_ = loadJournal(ps->resumedFrom_, ps->history_, &error);
@@ -74,7 +94,13 @@ bool WindowRun::attach(WindowHost& window, int* status) {
             std::cerr << "gambolix: no home folder for the journal (set HOME or XDG_STATE_HOME); "
                          "the game goes on without it\n";
         } else {
-            journal_ = std::make_unique<JournalFile>(folder);
+            journal_ = std::make_unique<JournalFile>(
+                folder, journalName(std::time(nullptr), static_cast<long>(::getpid())),
+                o_.keptJournals);
+            journal_->setFailureHeard([&window](const std::string& message) {
+                // The reason, after the file's name: "No space left on device".
+                window.notice("The journal stopped: " + message.substr(message.rfind(": ") + 2));
+            });
             sinks_.add(*journal_);
         }
     }
@@ -94,6 +120,12 @@ bool WindowRun::attach(WindowHost& window, int* status) {
         [&replayer](const ScriptCommand& c, int64_t ago) { replayer.addInput(c, ago); });
     ScriptRecorder& recorder = *recorder_;
     replayer_.setEditHeard([&recorder](const ScriptCommand& c) { recorder.writeEdit(c); });
+    if (journal_) {
+        JournalFile& journal = *journal_;
+        replayer_.setStepHeard([&journal](int steps, const std::string& position) {
+            journal.boardChanged(steps, position);
+        });
+    }
     window.setRecorder(recorder_.get());
     window.setClock(&pc_.virtualClock);
     window.setUndoRedo([&replayer] { replayer.undo(); }, [&replayer] { replayer.redo(); });

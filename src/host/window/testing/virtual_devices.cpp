@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -27,7 +29,8 @@ std::unique_ptr<VirtualDevices> VirtualDevices::fromEnvironment() {
     const bool fifo = ::stat(file, &st) == 0 && S_ISFIFO(st.st_mode);
     const int fd = ::open(file, (fifo ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
-        std::cerr << "gambolix: GAMBOLIX_TEST_VIRTUAL_PAD: cannot open " << file << '\n';
+        std::cerr << "gambolix: GAMBOLIX_TEST_VIRTUAL_PAD: cannot open " << file << ": "
+                  << std::strerror(errno) << '\n';
         return nullptr;
     }
     return std::unique_ptr<VirtualDevices>(new VirtualDevices(fd));
@@ -53,6 +56,9 @@ VirtualDevices::~VirtualDevices() {
 }
 
 void VirtualDevices::run() {
+    // Lines of a test's own making are short: one longer than this ends the hook, so that a file
+    // that is no script of lines (/dev/zero) is neither held nor read on and on.
+    constexpr size_t kLongestLine = 4096;
     std::string pending;
     while (!stop_) {
         // Asleep until a line comes or the window closes.
@@ -61,10 +67,19 @@ void VirtualDevices::run() {
         char buf[512];
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n <= 0) break;  // the file's end
-        pending.append(buf, static_cast<size_t>(n));
-        for (size_t end; !stop_ && (end = pending.find('\n')) != std::string::npos;) {
-            carryOut(pending.substr(0, end));
-            pending.erase(0, end + 1);
+        size_t from = 0;
+        for (size_t i = 0; i < static_cast<size_t>(n) && !stop_; ++i) {
+            if (buf[i] != '\n') continue;
+            pending.append(buf + from, i - from);
+            carryOut(pending);
+            pending.clear();
+            from = i + 1;
+        }
+        pending.append(buf + from, static_cast<size_t>(n) - from);
+        if (pending.size() > kLongestLine) {
+            std::cerr << "gambolix: GAMBOLIX_TEST_VIRTUAL_PAD: a line longer than " << kLongestLine
+                      << " characters; no more is read\n";
+            break;
         }
     }
 }

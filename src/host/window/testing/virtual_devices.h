@@ -1,4 +1,4 @@
-// For the window tests alone: with GAMBOLIX_TEST_VIRTUAL_PAD=FILE set, the window plugs in SDL's
+// For the window tests alone, and built only into a build with the tests (never into a package): with GAMBOLIX_TEST_VIRTUAL_PAD=FILE set, the window plugs in SDL's
 // virtual gamepads and works them, and a touch screen, from the lines of FILE, a FIFO the test
 // writes to as it goes (or a file), read by a thread of its own. What it does reaches the window
 // as a real gamepad's or touch screen's events would. The lines:

@@ -46,7 +46,9 @@ configure_file("${GX_PACKAGING_DIR}/gambolix.desktop.in" "${gx_out}/gambolix.des
 # The pages' sources name the data set of an install into /usr/local, so that they read as they
 # stand; an install elsewhere writes its own folder in that text's place. In the examples
 # (between .EX and .EE, lines kept as they are) it is a shell argument, quoted when it needs to
-# be. In the running text, a macro's argument, its spaces do not break.
+# be. In the running text, a macro's argument, its spaces do not break, and it may be too long
+# for a line: it may break after each slash and, within a longer name, after every 20
+# characters, so that no path makes the formatter complain that it cannot break a line.
 set(gx_page_data_set /usr/local/share/gambolix)
 
 function(gx_roff_escape out text)
@@ -56,9 +58,27 @@ function(gx_roff_escape out text)
 endfunction()
 
 function(gx_roff_path out path)
-  gx_roff_escape(text "${path}")
-  string(REPLACE [["]] [[\(dq]] text "${text}")
-  string(REPLACE " " [[\ ]] text "${text}")
+  set(text "")
+  set(run 0)
+  string(LENGTH "${path}" n)
+  set(i 0)
+  while(i LESS n)
+    string(SUBSTRING "${path}" ${i} 1 c)
+    math(EXPR i "${i} + 1")
+    if(c STREQUAL " ")
+      set(c [[\ ]])
+    elseif(c STREQUAL [["]])
+      set(c [[\(dq]])
+    else()
+      gx_roff_escape(c "${c}")
+    endif()
+    string(APPEND text "${c}")
+    math(EXPR run "${run} + 1")
+    if(i LESS n AND (c STREQUAL "/" OR run EQUAL 20))
+      string(APPEND text [[\:]])
+      set(run 0)
+    endif()
+  endwhile()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

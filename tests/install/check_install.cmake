@@ -1,6 +1,6 @@
 # Installs the build in BUILD_DIR under WORK_DIR and checks what the install gives its users;
-# removes WORK_DIR again, pass or fail. MODE is "prefix" (an install into a prefix of our own, the
-# installed game started the way the desktop starts it), "destdir" (a staged install) or
+# removes WORK_DIR again, pass or fail. MODE is "prefix" (an install into a long prefix of our own,
+# the installed game started the way the desktop starts it), "destdir" (a staged install) or
 # "sources" (the manual pages' sources in SOURCE_DIR, read as they stand, with no install).
 # BINDIR, DATADIR and MANDIR are the folders GNUInstallDirs gives, relative to the prefix.
 
@@ -131,12 +131,13 @@ function(roff_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The source of the installed page at `path`.
+# The source of the installed page at `path`, without the break points (\:) a long path is given.
 function(read_page out path)
   if(NOT EXISTS "${path}")
     fail("no manual page at ${path}")
   endif()
   file(READ "${path}" source)
+  string(REPLACE "\\:" "" source "${source}")
   set(${out} "${source}" PARENT_SCOPE)
 endfunction()
 
@@ -205,7 +206,10 @@ if(MODE STREQUAL "destdir")
   return()
 endif()
 
-set(prefix "${WORK_DIR}/prefix with space")
+# The prefix has a space in it, as a home folder may have, and a folder name longer than a line of
+# a manual page, so that it is long wherever the build lies.
+string(REPEAT "long" 25 long_name)
+set(prefix "${WORK_DIR}/prefix with space/${long_name}")
 install_build("${prefix}")
 set(game "${prefix}/${BINDIR}/gambolix")
 set(pic "${prefix}/${BINDIR}/gambolix-pic")
@@ -304,7 +308,7 @@ foreach(icon IN LISTS icons)
   endif()
 endforeach()
 
-# The manual page names the installed data set.
+# The manual page names the installed data set, and renders cleanly however long its path.
 set(page "${prefix}/${MANDIR}/man6/gambolix.6")
 read_page(source "${page}")
 roff_text(data_set_roff "${data_set}")

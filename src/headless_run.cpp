@@ -59,17 +59,7 @@ int runHeadless(const Options& o, Files files) {
     HeadlessHost& live = *host;
     replayer.setLive(live, [&live](const InputState& s) { live.setButtons(s.buttons); });
     pc.attach(replayer);
-    const GameHooks hooks{
-        .inPlay =
-            [&replayer](const Game* game) {
-                replayer.setBoardProbe(
-                    game ? std::function<uint64_t()>([game] { return game->positionDigest(); })
-                         : nullptr);
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
-    int status = runGames(pc, hooks, &o).status;
+    int status = runGames(pc, replayerHooks(replayer), &o).status;
 
     if (sound) {
         // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the
@@ -90,6 +80,19 @@ int runHeadless(const Options& o, Files files) {
         }
     }
     return status;
+}
+
+GameHooks replayerHooks(Replayer& replayer) {
+    return {
+        .inPlay =
+            [&replayer](const Game* game) {
+                replayer.setBoardProbe(
+                    game ? std::function<uint64_t()>([game] { return game->positionDigest(); })
+                         : nullptr);
+            },
+        .beginReplay = [&replayer] { replayer.beginReplay(); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
 }
 
 }  // namespace gx

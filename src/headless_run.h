@@ -3,11 +3,16 @@
 #pragma once
 
 #include "host/options/options.h"
+#include "host/replay/replayer.h"
 #include "machine/files.h"
+#include "program.h"
 
 namespace gx {
 
 // Returns the exit status.
 int runHeadless(const Options& options, Files files);
+
+// What runGames is told for a replayer that undo, redo and resume go through.
+GameHooks replayerHooks(Replayer& replayer);
 
 }  // namespace gx

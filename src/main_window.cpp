@@ -45,17 +45,7 @@ int runWindow(const Options& o, Files files) {
     if (!run->attach(*window, &status)) return status;
     pc.attach(replayer);
 
-    const GameHooks hooks{
-        .inPlay =
-            [&replayer](const Game* game) {
-                replayer.setBoardProbe(
-                    game ? std::function<uint64_t()>([game] { return game->positionDigest(); })
-                         : nullptr);
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
-    const RunEnd end = runGames(pc, hooks, &o);
+    const RunEnd end = runGames(pc, replayerHooks(replayer), &o);
     // The recording is complete once the program has ended, before any report waits for a key.
     run->finish();
     // A report on the screen stays until a key or the window's close; so does a watched session

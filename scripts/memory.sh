@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The window's memory beside its floor: the game in its window (scale 3, 960x720, sound on) and
-# sdl-floor, SDL alone opening the same window, showing a 320x200 frame the same way and
+# gambolix-sdl-floor, SDL alone opening the same window, showing a 320x200 frame the same way and
 # opening the audio device, side by side under one private Xvfb. Peak and current resident
 # memory from /proc, after a few seconds of each; for the game, after a few moves as well.
-#   scripts/memory.sh [BUILD_DIR]      (default build/release; needs its sdl-floor target)
+#   scripts/memory.sh [BUILD_DIR]      (default build/release; needs its gambolix-sdl-floor target)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
-floor_bin="$GX_BUILD/tests/window/sdl-floor"
-[ -x "$floor_bin" ] || { echo "build the sdl-floor target first" >&2; exit 1; }
+floor_bin="$GX_BUILD/bench/gambolix-sdl-floor"
+[ -x "$floor_bin" ] || { echo "build the gambolix-sdl-floor target first" >&2; exit 1; }
 source "$here/window-lib.sh"
 floor_pid=
 trap '[ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null; gx_stop_game; gx_stop_xvfb' EXIT

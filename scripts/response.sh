@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window's response: from an input reaching the game to the frame that shows its answer, as
-# the game logs it (GAMBOLIX_LATENCY_LOG), and then from outside the game (outside-response: XTest
+# the game logs it (GAMBOLIX_LATENCY_LOG), and then from outside the game (gambolix-outside-response: XTest
 # clicks and the window's pixels read back until they show the answer), over a scripted session under a private Xvfb: the two
 # knights of each side jumping out and back 20 times, each pick-up and drop a click after the
 # pointer has glided to its square; every click changes the board or the status bar.
@@ -52,10 +52,10 @@ for kind in button move; do
 done
 
 # From outside: the same moves, each click made through XTest and timed to the window's change.
-if [ -x "$GX_BUILD/tests/window/outside-response" ]; then
+if [ -x "$GX_BUILD/bench/gambolix-outside-response" ]; then
     gx_start_game --mute --scale 3
     sleep 2
-    "$GX_BUILD/tests/window/outside-response" "$GX_WINDOW" 3 10 | sed 's/^/outside, /'
+    "$GX_BUILD/bench/gambolix-outside-response" "$GX_WINDOW" 3 10 | sed 's/^/outside, /'
 else
     echo "outside: not built (needs libxtst-dev)"
 fi

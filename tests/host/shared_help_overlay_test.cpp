@@ -1,7 +1,5 @@
 // The help overlay: its page read back from a frame glyph by glyph, and the file that remembers
 // it was shown.
-#include "host/shared/help_overlay.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host/shared/help_overlay.h"
 #include "machine/font.h"
 #include "machine/screen.h"
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(KeyboardPointer, ArrowsAndTheKeypadMoveSpaceAndEnterAreTheButtons) {
     constexpr int kLetterA = 4, kKeypad5 = hid::kKeypad1 + 4;
-    const int s = kSquareStep;
+    constexpr int s = 20;  // a square of the board
     struct Case {
         int usage;
         bool shift;

@@ -7,7 +7,7 @@ namespace gx {
 namespace {
 
 TEST(Gamepad, ButtonsAreTheMouseTheStepsAndTheGamesKeys) {
-    const int s = kSquareStep;
+    constexpr int s = 20;  // a square of the board
     struct Case {
         PadButton button;
         PadAction action;
@@ -32,6 +32,8 @@ TEST(Gamepad, ButtonsAreTheMouseTheStepsAndTheGamesKeys) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(padAction(c.button), c.action) << "button " << static_cast<int>(c.button);
+    // Held for a second: long enough that no single press ends a game.
+    EXPECT_EQ(kHoldToConfirmNs, 1'000'000'000u);
 }
 
 }  // namespace

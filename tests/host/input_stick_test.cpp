@@ -19,15 +19,16 @@ TEST(Stick, RestsInTheDeadZoneThenRisesFromSlowToFast) {
     };
     const Case cases[] = {
         {0, 0, 0, 0},
-        {kStickDeadZone, 0, 0, 0},
-        {0, -kStickDeadZone, 0, 0},
-        {3000, 3000, 0, 0},                            // 4243 from the centre: at rest
-        {kStickDeadZone + 300, 0, kStickSlowest, 13},  // just out: a pixel at a time
+        {5000, 0, 0, 0},  // the dead zone's edge
+        {0, -5000, 0, 0},
+        {3000, 3000, 0, 0},    // 4243 from the centre: at rest
+        {5001, 0, 12, 12.01},  // just out: 12 px/s, slow enough to put the pointer on a pixel
+        {5300, 0, 12, 13},
         {18000, 0, 60, 160},
-        {kStickFull, 0, kStickFastest, kStickFastest},
-        {32767, 0, kStickFastest, kStickFastest},
-        {-32768, 0, kStickFastest, kStickFastest},
-        {32767, 32767, kStickFastest, kStickFastest},  // a corner is no faster than an edge
+        {31000, 0, 400, 400},  // at its edge from here on
+        {32767, 0, 400, 400},
+        {-32768, 0, 400, 400},
+        {32767, 32767, 400, 400},  // a corner is no faster than an edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "stick at " << c.x << ", " << c.y);
@@ -42,8 +43,8 @@ TEST(Stick, RestsInTheDeadZoneThenRisesFromSlowToFast) {
         EXPECT_GE(s, last) << x;
         last = s;
     }
-    // At its edge the stick crosses the 160-pixel board in well under a second.
-    EXPECT_LT(160 / kStickFastest, 0.5);
+    // At its edge the stick crosses the 160-pixel board in under half a second.
+    EXPECT_LT(160 / speed(stickVelocity(32767, 0)), 0.5);
 }
 
 TEST(Stick, MovesThePointerTheWayItLeans) {

@@ -16,10 +16,11 @@ class PointerArrow : public ::testing::Test {
   protected:
     static constexpr uint32_t kBackground = 0xFF123456;
     static constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+    static constexpr int kWide = 8, kTall = 13;  // the arrow's box, its tip the top-left pixel
 
     // The frame with a guard row band after it, to see writes past its end.
     std::vector<uint32_t> store =
-        std::vector<uint32_t>(Screen::kWidth * (Screen::kHeight + kArrowHeight), kBackground);
+        std::vector<uint32_t>(Screen::kWidth * (Screen::kHeight + kTall), kBackground);
     std::span<uint32_t> frame{store.data(), static_cast<size_t>(Screen::kWidth* Screen::kHeight)};
 
     uint32_t at(int x, int y) const { return store[y * Screen::kWidth + x]; }
@@ -29,14 +30,15 @@ TEST_F(PointerArrow, WhiteWithABlackEdgeAndItsTipAtTheHotSpot) {
     const int x = 100, y = 50;
     drawPointerArrow(frame, x, y);
     EXPECT_EQ(at(x, y), kBlack);
-    int white = 0;
+    int white = 0, right = x, bottom = y;
     for (int py = 0; py < Screen::kHeight; ++py) {
         for (int px = 0; px < Screen::kWidth; ++px) {
             const uint32_t v = at(px, py);
             if (v == kBackground) continue;
             // Nothing above or left of the tip, nothing beyond the arrow's box.
-            EXPECT_TRUE(px >= x && py >= y && px < x + kArrowWidth && py < y + kArrowHeight)
-                << px << "," << py;
+            EXPECT_TRUE(px >= x && py >= y && px < x + kWide && py < y + kTall) << px << "," << py;
+            right = std::max(right, px);
+            bottom = std::max(bottom, py);
             ASSERT_TRUE(v == kBlack || v == kWhite);
             if (v != kWhite) continue;
             ++white;
@@ -48,6 +50,8 @@ TEST_F(PointerArrow, WhiteWithABlackEdgeAndItsTipAtTheHotSpot) {
         }
     }
     EXPECT_GE(white, 20);
+    EXPECT_EQ(right, x + kWide - 1) << "the arrow fills its box's width";
+    EXPECT_EQ(bottom, y + kTall - 1) << "and its height";
 }
 
 TEST_F(PointerArrow, ClippedAtTheFramesEdges) {
@@ -62,8 +66,8 @@ TEST_F(PointerArrow, ClippedAtTheFramesEdges) {
     const auto drawn =
         std::count_if(store.begin(), store.end(), [](uint32_t v) { return v != kBackground; });
     EXPECT_GT(drawn, 0);
-    for (int px = kArrowWidth; px < Screen::kWidth; ++px) EXPECT_EQ(at(px, 0), kBackground);
-    for (int py = 0; py < kArrowHeight; ++py)  // no wrap from the left edge
+    for (int px = kWide; px < Screen::kWidth; ++px) EXPECT_EQ(at(px, 0), kBackground);
+    for (int py = 0; py < kTall; ++py)  // no wrap from the left edge
         EXPECT_EQ(at(Screen::kWidth - 1, py), kBackground) << py;
 }
 

@@ -8,6 +8,8 @@
 namespace gx::window_test {
 namespace {
 
+using WindowHelp = WindowTest;
+
 constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
 
 // The help's paper shows in the margin right of its text, where the game's screen is black.
@@ -40,20 +42,20 @@ std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs:
     return shot;
 }
 
-TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    const fs::path shots = scratch.dir / "shots";
+TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
+    const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
-    const std::optional<RgbImage> start = headlessShot(scratch.dir, "", "start");
+    const std::optional<RgbImage> start = headlessShot(dir(), "", "start");
     const std::vector<Step> opening = {pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4),
                                        rightClick(), pointAt(306, 186)};
-    const std::optional<RgbImage> afterOpening =
-        headlessShot(scratch.dir, scriptFor(opening), "opening");
+    const std::optional<RgbImage> afterOpening = headlessShot(dir(), scriptFor(opening), "opening");
     ASSERT_TRUE(start && afterOpening);
     {
-        GameWindow game(*x, shots, {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"},
-                        2, false, {.firstStart = true});
+        GameWindow game = startGame({.in = shots,
+                                     .scale = 2,
+                                     .aspect = false,
+                                     .record = "session.script",
+                                     .firstStart = true});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         bool shown = false;
         for (int i = 0; i < 100 && !shown; ++i) {
@@ -105,7 +107,7 @@ TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     for (const char* key : {"key x", "key n", "key F1", "key F12"})
         EXPECT_EQ(recorded.find(key), std::string::npos) << key << " recorded:\n" << recorded;
     EXPECT_EQ(recorded.find("key Esc"), recorded.rfind("key Esc")) << "one Esc, the last";
-    const fs::path replayShot = scratch.dir / "replayed.png";
+    const fs::path replayShot = dir() / "replayed.png";
     ASSERT_EQ(shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
                     (shots / "session.script").string() + "' --shot '" + replayShot.string() +
                     "' >/dev/null 2>&1"),
@@ -116,7 +118,7 @@ TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     EXPECT_EQ(differences(*replayed, *afterOpening, 0, 8, 319, 199), "") << recorded;
 
     // The next start goes straight to the game.
-    GameWindow again(*x, shots, {"--data", GX_DATA_DIR, "--mute"}, 2, false, {.firstStart = true});
+    GameWindow again = startGame({.in = shots, .scale = 2, .aspect = false, .firstStart = true});
     ASSERT_TRUE(again.waitForWindow()) << again.err();
     ASSERT_TRUE(again.waitForBoard()) << "the help came again";
     EXPECT_FALSE(helpShows(again.capture()));

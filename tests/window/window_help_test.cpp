@@ -32,8 +32,12 @@ std::vector<fs::path> screenshots(const fs::path& dir) {
 // The one screenshot written since `before` was listed.
 std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs::path>& before) {
     std::vector<fs::path> added;
-    for (const fs::path& p : screenshots(dir))
-        if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+    eventually([&] {
+        added.clear();
+        for (const fs::path& p : screenshots(dir))
+            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        return !added.empty() && allWritten(added);
+    });
     EXPECT_EQ(added.size(), 1u);
     if (added.size() != 1) return std::nullopt;
     std::string error;
@@ -64,14 +68,19 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
         }
         ASSERT_TRUE(shown) << "no help at the first start";
         EXPECT_TRUE(fs::is_regular_file(shots / "config/gambolix/seen-help"));
-        pause(2000);  // the slide-in runs to its end under the help
-
-        // F12 keeps the game's frame alone, and leaves the help where it is.
-        std::vector<fs::path> before = screenshots(shots);
-        game.key("F12", 300);
-        std::optional<RgbImage> shot = newScreenshot(shots, before);
-        ASSERT_TRUE(shot);
-        EXPECT_EQ(differences(*shot, *start, 0, 0, 319, 199), "");
+        // F12 keeps the game's frame alone, and leaves the help where it is: once the slide-in
+        // has run to its end under the help, the shot is the start position's.
+        std::vector<fs::path> before;
+        std::optional<RgbImage> shot;
+        std::string startDiff = "no screenshot";
+        for (int i = 0; i < 30 && !startDiff.empty(); ++i) {
+            before = screenshots(shots);
+            game.key("F12", 300);
+            shot = newScreenshot(shots, before);
+            ASSERT_TRUE(shot);
+            startDiff = differences(*shot, *start, 0, 0, 319, 199);
+        }
+        EXPECT_EQ(startDiff, "");
         EXPECT_TRUE(helpShows(game.capture()));
 
         // Any key puts it away, and goes no further; F1 brings it back, Esc puts it away again.

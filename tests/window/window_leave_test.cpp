@@ -59,8 +59,11 @@ TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {
 
     switch (c.wait) {
         case Wait::SlideIn:
-            // 51 frames of the slide-in: the capture must still see it under way.
-            ASSERT_FALSE(boardInPlace(game.capture())) << "the slide-in was over too soon";
+            // Stopped as soon as its window shows, however slowly this machine runs: the capture
+            // sees the slide-in under way, and the program is asked to leave before it goes on.
+            game.signal(SIGSTOP);
+            ASSERT_FALSE(boardInPlace(game.capture()))
+                << "the slide-in was over before the window was found";
             break;
         case Wait::EventWait:
             ASSERT_TRUE(game.waitForBoard());
@@ -115,6 +118,7 @@ TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {
             game.signal(SIGINT);
             break;
     }
+    if (c.wait == Wait::SlideIn) game.signal(SIGCONT);
     const Ending end = game.waitForEnd();
     ASSERT_TRUE(end.ended) << "still running " << end.seconds << " s after being asked to leave";
     std::printf("left %s, %s, after %.1f ms\n", waitName(c.wait).c_str(),

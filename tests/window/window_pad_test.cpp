@@ -208,9 +208,13 @@ TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
             << "a quick press changed the board";
     }
 
-    // Held, Start starts a new game.
+    // Held, Start starts a new game: held until the board leaves its place, however long the
+    // window takes to see the second out.
     fifo.button(1, "start", true);
-    pause(1400);
+    pause(1000);
+    eventually([&] {
+        return differences(game.capture(), *moved, kBoardX0, kBoardY0, kBoardX1, kBoardY1) != "";
+    });
     fifo.button(1, "start", false);
     ASSERT_TRUE(game.waitForBoard());
     EXPECT_EQ(differences(game.capture(), *start, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")

@@ -155,7 +155,11 @@ TEST_F(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
         EXPECT_EQ(differences(seen, *expected, 0, 0, 319, parkPointer().y - 1), "");
         EXPECT_EQ(differences(seen, *expected, 0, 0, parkPointer().x - 1, 199), "");
 
-        const std::vector<fs::path> found = screenshotsIn(shots);
+        std::vector<fs::path> found;
+        eventually([&] {
+            found = screenshotsIn(shots);
+            return found.size() >= 2 && allWritten(found);
+        });
         ASSERT_EQ(found.size(), 2u) << game.err();
         for (const fs::path& p : found) {
             std::string error;
@@ -180,7 +184,11 @@ TEST_F(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
     game.key("F12", 300);
     const std::optional<RgbImage> expected = headlessShot(dir(), "", "headless");
     ASSERT_TRUE(expected);
-    const std::vector<fs::path> found = screenshotsIn(dir());
+    std::vector<fs::path> found;
+    eventually([&] {
+        found = screenshotsIn(dir());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << game.err();
     std::string error;
     const std::optional<RgbImage> shot = readPng(found[0].string(), &error);
@@ -243,7 +251,11 @@ TEST_F(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
     EXPECT_NE(recorded.find("key Esc\n"), std::string::npos) << recorded;
     EXPECT_EQ(recorded.find("key F12"), std::string::npos) << "F12 is the window's own key";
 
-    const std::vector<fs::path> found = screenshotsIn(dir());
+    std::vector<fs::path> found;
+    eventually([&] {
+        found = screenshotsIn(dir());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << game.err();
     std::string error;
     const std::optional<RgbImage> seen = readPng(found[0].string(), &error);

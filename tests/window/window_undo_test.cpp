@@ -194,8 +194,12 @@ TEST_F(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     EXPECT_EQ(diff, "") << "the watched session's end";
     watch.key("F12", 300);
     std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(shots))
-        if (e.path().filename().string().rfind("gambolix-", 0) == 0) found.push_back(e.path());
+    eventually([&] {
+        found.clear();
+        for (const auto& e : fs::directory_iterator(shots))
+            if (e.path().filename().string().rfind("gambolix-", 0) == 0) found.push_back(e.path());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << watch.err();
     std::string error;
     const std::optional<RgbImage> shot = readPng(found[0].string(), &error);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,6 +35,28 @@ inline void pause(int ms) {
 }
 
 using test::slurp;
+
+// Waits until `done` holds, looking every 100 ms for up to `seconds`; whether it came to hold. For
+// what the program does in its own time, so that a slow machine makes the wait longer, not the
+// test fail.
+inline bool eventually(const std::function<bool()>& done, double seconds = 15) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= until) return false;
+        pause(100);
+    }
+}
+
+// Whether each of the screenshots has been written: a shot's name is claimed with an empty file,
+// and the picture is renamed over it once whole.
+inline bool allWritten(const std::vector<fs::path>& shots) {
+    for (const fs::path& p : shots) {
+        std::error_code ec;
+        if (fs::file_size(p, ec) == 0 || ec) return false;
+    }
+    return true;
+}
 
 // Runs a shell command; its exit status, or -1.
 inline int shell(const std::string& command) {

@@ -19,9 +19,9 @@ std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replay
     if (!o.watchFile.empty()) {
         // Watched: the file plays as a script, its clock lines setting the clock.
         try {
-            ps->script_ =
-                std::make_unique<HeadlessHost>(std::make_unique<ScriptFile>(o.watchFile), 0, pc.screen,
-                                               pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
+            ps->script_ = std::make_unique<HeadlessHost>(std::make_unique<ScriptFile>(o.watchFile),
+                                                         0, pc.screen, pc.keyboard, pc.mouse,
+                                                         pc.virtualClock, pc.fm);
         } catch (const ScriptError& e) {
             return refuse(e.message);
         }

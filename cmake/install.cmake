@@ -1,7 +1,7 @@
 # `cmake --install BUILD --prefix P`: the game and the picture tool in P/bin, the default data set
-# in P/share/gambolix, and the desktop entry, icons and manual page in their usual places (see
-# packaging/). The installed game reads the current directory as always; its desktop entry passes
-# --data with the installed data set.
+# in P/share/gambolix, and the desktop entry, icons and manual pages in their usual places (see
+# packaging/; the manual pages' sources are in docs/man/). The installed game reads the current
+# directory as always; its desktop entry passes --data with the installed data set.
 include(GNUInstallDirs)
 
 install(TARGETS gambolix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

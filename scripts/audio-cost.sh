@@ -6,37 +6,31 @@
 # middle (one sweep of the core, 0.4 s of sound).
 #
 # Usage: scripts/audio-cost.sh [--build DIR] [--runs N]
-#   --build DIR  use DIR (configured like the release preset) instead of build/release
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
 #   --runs N     runs of each command (default 40)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/audio-cost.sh [--build DIR] [--runs N]"
 build=""
 runs=40
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build) build=$2; shift 2 ;;
-        --runs) runs=$2; shift 2 ;;
-        *) echo "usage: scripts/audio-cost.sh [--build DIR] [--runs N]" >&2; exit 2 ;;
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        --runs) gx_needs_value "$@"; runs=$2; shift 2 ;;
+        *) gx_usage ;;
     esac
 done
 
-source scripts/deps.sh
 gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" jq hyperfine
-
-if [ -z "$build" ]; then
-    build=build/release
-    cmake --preset release >/dev/null
-fi
-cmake --build "$build" -j6 --target gambolix gambolix-data >/dev/null
-build=$(cd "$build" && pwd)
+gx_build "$build" gambolix gambolix-data
+build=$GX_BUILD
 game=$build/gambolix
 out=$build/audio-cost
 rm -rf "$out" && mkdir -p "$out"
 cp -r "$build/data" "$out/data"
 
 # The 100 moves of scripts/bench.sh; the second game refuses a rook move after the 50th.
-source scripts/knight-moves.sh
 gx_knight_moves 100 >"$out/game100.script"
 gx_knight_moves 100 49 >"$out/game100-refusal.script"
 

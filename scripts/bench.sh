@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release preset and measures Gambolix's speed and memory:
+# Builds what it runs (in build/release, or the folder --build names) and measures Gambolix's
+# speed and memory:
 #   1. the benchmark program: each hot routine beside its floor, with the ratio;
 #   2. whole-process timings, headless: start-up alone (exec to exit with an empty script, which
 #      ends at the first poll, when the first frame with the board in place is drawn), a scripted
@@ -8,33 +9,27 @@
 # Prints Markdown tables; the raw figures stay in BUILD/bench-results/.
 #
 # Usage: scripts/bench.sh [--build DIR] [--quick]
-#   --build DIR  configure DIR like the release preset instead of build/release
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
+#                (a folder configured otherwise needs GX_BENCHMARKS=ON)
 #   --quick      fewer repetitions (a first look; the figures are noisier)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/bench.sh [--build DIR] [--quick]"
 build=""
 quick=0
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build) build=$2; shift 2 ;;
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
         --quick) quick=1; shift ;;
-        *) echo "usage: scripts/bench.sh [--build DIR] [--quick]" >&2; exit 2 ;;
+        *) gx_usage ;;
     esac
 done
 
-source scripts/deps.sh
 gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" libbenchmark-dev jq time hyperfine
-
-if [ -z "$build" ]; then
-    build=build/release
-    cmake --preset release >/dev/null
-else
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGX_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target gambolix gambolix-data gambolix-bench gambolix-file-floor >/dev/null
-build=$(cd "$build" && pwd)
+gx_build "$build" gambolix gambolix-data gambolix-bench gambolix-file-floor
+build=$GX_BUILD
+root=$GX_ROOT
 game=$build/gambolix
 data=$build/data
 out=$build/bench-results
@@ -57,8 +52,7 @@ echo "== Benchmarks ($reps repetitions each, interleaved)"
 sed -n '/^Median real time/,$p' "$out/bench.txt"
 
 # ---- 2. whole-process timings ----
-# The game: 100 moves of the four knights out and back (scripts/knight-moves.sh).
-source scripts/knight-moves.sh
+# The game: 100 moves of the four knights out and back (gx_knight_moves, scripts/lib.sh).
 empty=$out/empty.script
 moves=$out/game100.script
 : >"$empty"
@@ -123,12 +117,9 @@ if command -v strace >/dev/null; then
 fi
 
 # ---- 3. peak resident memory ----
-peak_kib() {  # median maximum resident set size of five runs, in KiB
-    for _ in 1 2 3 4 5; do /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 3p
-}
-startup_kib=$(peak_kib $startup_cmd)
-game_kib=$(peak_kib $game_cmd)
-version_kib=$(peak_kib $version_cmd)
+startup_kib=$(gx_peak_kib 5 $startup_cmd)
+game_kib=$(gx_peak_kib 5 $game_cmd)
+version_kib=$(gx_peak_kib 5 $version_cmd)
 cd "$root"
 
 awk -v s="$startup_ms" -v v="$version_ms" -v g="$game_ms" -v sk="$startup_kib" \

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Source checks: the layers include only what they may (machine: itself; game: machine; host:
 # machine; the entry points in src/ all three), the host's folders include one way only, only
-# src/host/ includes SDL, and every C++ file is formatted.
+# src/host/ includes SDL (and the window's floor in bench/, which is SDL alone), and every C++
+# file is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0
-if grep -rln --include='*.cpp' --include='*.h' -E '#include *[<"]SDL' src tools tests bench fuzz packaging 2>/dev/null | grep -v '^src/host/'; then
+if grep -rln --include='*.cpp' --include='*.h' -E '#include *[<"]SDL' src tools tests bench fuzz packaging 2>/dev/null |
+        grep -v -e '^src/host/' -e '^bench/sdl_floor\.cpp$'; then
     echo "check-sources: SDL included outside src/host/ (above)"
     fail=1
 fi

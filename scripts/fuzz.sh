@@ -7,28 +7,24 @@
 #
 # Environment:
 #   GX_FUZZ_BUILD   a build folder configured with GX_FUZZ=ON and clang (default: the `fuzz`
-#                   preset's folder, configured and built here)
+#                   preset's folder); the targets are built in it first, and a folder never
+#                   configured is configured like the `fuzz` preset
 #   GX_FUZZ_JOBS    processes per target (default 1)
 #   GX_FUZZ_WORK    where the growing corpora, logs and crash inputs go (default: a new folder
 #                   under /tmp, kept when something was found)
 #   GX_FUZZ_TARGETS the targets to run (default: "game_data picture")
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 seconds=${1:-60}
 jobs=${GX_FUZZ_JOBS:-1}
 targets=${GX_FUZZ_TARGETS:-"game_data picture"}
 
-if [ -z "${GX_FUZZ_BUILD:-}" ]; then
-    cmake --preset fuzz >/dev/null
-    build=build/fuzz
-else
-    build=$GX_FUZZ_BUILD
-fi
-build=$(realpath "$build")
+fuzz_targets=()
+for t in $targets; do fuzz_targets+=("fuzz_$t"); done
+gx_build --preset fuzz "${GX_FUZZ_BUILD:-}" "${fuzz_targets[@]}"
+build=$GX_BUILD
 root=$PWD
-for t in $targets; do
-    cmake --build "$build" --target "fuzz_$t" -j"$(nproc)" >/dev/null
-done
 
 work=${GX_FUZZ_WORK:-$(mktemp -d /tmp/gambolix-fuzz-run-XXXXXX)}
 mkdir -p "$work"

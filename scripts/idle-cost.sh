@@ -4,12 +4,24 @@
 # sound on (SDL's dummy audio driver where there is no card, as a user without one gets) and
 # then muted; muted, also idle with a gamepad plugged in (SDL's virtual one, through the window
 # tests' hook).
-#   scripts/idle-cost.sh [BUILD_DIR] [SECONDS]      (default build/release)
+#
+# Usage: scripts/idle-cost.sh [--build DIR] [--seconds N]
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
+#   --seconds N  the length of each measurement (default 20)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
-seconds=${2:-20}
-source "$here/window-lib.sh"
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/idle-cost.sh [--build DIR] [--seconds N]"
+build=""
+seconds=20
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        --seconds) gx_needs_value "$@"; seconds=$2; shift 2 ;;
+        *) gx_usage ;;
+    esac
+done
+gx_build "$build" gambolix gambolix-window gambolix-data
 pad=$(mktemp -u)
 mkfifo "$pad"
 exec 5<>"$pad"  # held open, so that the game's end of it never sees the file end
@@ -44,13 +56,15 @@ for sound in on off; do
     moves=$(mktemp)
     geometry=$(xdotool getwindowgeometry --shell "$GX_WINDOW")
     eval "$geometry"
-    awk -v n=$((seconds * 250)) -v w="$GX_WINDOW" -v s=3 'BEGIN {
+    awk -v n=$((seconds * 250)) -v w="$GX_WINDOW" -v s=3 -v left="$GX_BOARD_LEFT" \
+        -v top="$GX_BOARD_TOP" -v side=$((8 * GX_SQUARE_SIDE)) 'BEGIN {
+        right = left + side; bottom = top + side
         for (i = 0; i < n; i++) {
             t = (i % 400) / 400.0;  # one lap in 1.6 s
-            if (t < 0.25)      { x = 131 + 640 * t;         y = 20 }
-            else if (t < 0.5)  { x = 291; y = 20 + 640 * (t - 0.25) }
-            else if (t < 0.75) { x = 291 - 640 * (t - 0.5);  y = 180 }
-            else               { x = 131; y = 180 - 640 * (t - 0.75) }
+            if (t < 0.25)      { x = left + 4 * side * t;          y = top }
+            else if (t < 0.5)  { x = right; y = top + 4 * side * (t - 0.25) }
+            else if (t < 0.75) { x = right - 4 * side * (t - 0.5); y = bottom }
+            else               { x = left; y = bottom - 4 * side * (t - 0.75) }
             printf "mousemove --window %s %d %d sleep 0.004\n", w, x * s, y * s * 1.2
         }
     }' >"$moves"

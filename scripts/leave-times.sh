@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # How long the window takes to end once asked (the window closed, SIGTERM, SIGINT) in each of
 # its waits: the leaving tests, run one after another, print each time.
-#   scripts/leave-times.sh [BUILD_DIR]      (default build/release; needs its window_tests)
+#
+# Usage: scripts/leave-times.sh [--build DIR]
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
+#                (a folder configured otherwise needs BUILD_TESTING=ON, for the window tests)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build/release}" && pwd)
-"$build/tests/window/window_tests" --gtest_filter='Window/LeaveFrom.*' | grep '^left ' | sort
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/leave-times.sh [--build DIR]"
+build=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        *) gx_usage ;;
+    esac
+done
+gx_build "$build" window_tests
+"$GX_BUILD/tests/window/window_tests" --gtest_filter='Window/LeaveFrom.*' | grep '^left ' | sort

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # The window's memory beside its floor: the game in its window (scale 3, 960x720, sound on) and
-# sdl-floor, SDL alone opening the same window, showing a 320x200 frame the same way and
+# gambolix-sdl-floor, SDL alone opening the same window, showing a 320x200 frame the same way and
 # opening the audio device, side by side under one private Xvfb. Peak and current resident
 # memory from /proc, after a few seconds of each; for the game, after a few moves as well.
-#   scripts/memory.sh [BUILD_DIR]      (default build/release; needs its sdl-floor target)
+#
+# Usage: scripts/memory.sh [--build DIR]
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
+#                (a folder configured otherwise needs GX_BENCHMARKS=ON, for the floor)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
-floor_bin="$GX_BUILD/tests/window/sdl-floor"
-[ -x "$floor_bin" ] || { echo "build the sdl-floor target first" >&2; exit 1; }
-source "$here/window-lib.sh"
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/memory.sh [--build DIR]"
+build=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        *) gx_usage ;;
+    esac
+done
+gx_build "$build" gambolix gambolix-window gambolix-data gambolix-sdl-floor
+floor_bin="$GX_BUILD/bench/gambolix-sdl-floor"
 floor_pid=
 trap '[ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null; gx_stop_game; gx_stop_xvfb' EXIT
 
@@ -20,10 +30,11 @@ gx_start_xvfb
 floor_pid=$!
 gx_start_game --scale 3
 sleep 3
-# A few moves: the board redrawn, the status bar, a refusal's tone.
-for step in "6 7 1" "5 5 3" "1 0 1" "2 2 3" "0 7 1" "0 5 3"; do
-    set -- $step
-    xdotool mousemove --window "$GX_WINDOW" $(((141 + 20 * $1) * 3)) $(((30 + 20 * $2) * 36 / 10)) sleep 0.2 click "$3" sleep 0.3
+# A few moves: the board redrawn, the status bar, a refusal's tone (rook a1 to a3).
+for step in "g1 1" "f3 3" "b8 1" "c6 3" "a1 1" "a3 3"; do
+    read -r square button <<<"$step"
+    read -r x y <<<"$(gx_square_window 3 "$square")"
+    xdotool mousemove --window "$GX_WINDOW" "$x" "$y" sleep 0.2 click "$button" sleep 0.3
 done
 sleep 1
 g_hwm=$(kib "$GX_PID" VmHWM); g_rss=$(kib "$GX_PID" VmRSS)

@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # The window's response: from an input reaching the game to the frame that shows its answer, as
-# the game logs it (GAMBOLIX_LATENCY_LOG), and then from outside the game (outside-response: XTest
-# clicks and the window's pixels read back until they show the answer), over a scripted session under a private Xvfb: the two
-# knights of each side jumping out and back 20 times, each pick-up and drop a click after the
-# pointer has glided to its square; every click changes the board or the status bar.
-#   scripts/response.sh [BUILD_DIR]      (default build/release)
+# the game logs it (GAMBOLIX_LATENCY_LOG), and then from outside the game
+# (gambolix-outside-response: XTest clicks and the window's pixels read back until they show the
+# answer), over a scripted session under a private Xvfb: the two knights of each side jumping
+# out and back 20 times, each pick-up and drop a click after the pointer has glided to its
+# square; every click changes the board or the status bar.
+#
+# Usage: scripts/response.sh [--build DIR]
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
+#                (the outside figures need GX_BENCHMARKS=ON there, and libxtst-dev)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-GX_BUILD=$(cd "${1:-$here/../build/release}" && pwd)
-source "$here/window-lib.sh"
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/response.sh [--build DIR]"
+build=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        *) gx_usage ;;
+    esac
+done
+gx_build "$build" gambolix gambolix-window gambolix-data
+outside=$GX_BUILD/bench/gambolix-outside-response
+if gx_has_target gambolix-outside-response; then
+    gx_build "$GX_BUILD" gambolix-outside-response
+fi
 log=$(mktemp)
 moves=$(mktemp)
 trap 'gx_stop_game; gx_stop_xvfb; rm -f "$log" "$moves"' EXIT
@@ -17,22 +33,25 @@ gx_start_xvfb
 GAMBOLIX_LATENCY_LOG=$log gx_start_game --mute --scale 3
 sleep 2
 
-# Window point of board square (c, r) at scale 3 with the 4:3 picture.
-awk -v w="$GX_WINDOW" 'function sq(c, r) { X = (141 + 20 * c) * 3; Y = int((30 + 20 * r) * 3.6) }
-function glide(c, r,   i, x0, y0) {  # 12 moves 4 ms apart, as a hand brings the pointer there
-    x0 = X; y0 = Y; sq(c, r)
-    for (i = 1; i <= 12; i++) printf "mousemove --window %s %d %d sleep 0.004\n", w, x0 + (X - x0) * i / 12, y0 + (Y - y0) * i / 12
-}
-function click(b) { printf "click %d sleep 0.25\n", b }
-BEGIN {
+# A round: g1-f3, b8-c6, f3-g1, c6-b8, each a pick-up (button 1) and a drop (button 3), at the
+# squares' middles in the window at scale 3 with the 4:3 picture.
+round=$(for step in "g1 1" "f3 3" "b8 1" "c6 3" "f3 1" "g1 3" "c6 1" "b8 3"; do
+    read -r square button <<<"$step"
+    echo "$(gx_square_window 3 "$square") $button"
+done)
+# From the middle of the window, each click after 12 moves 4 ms apart, as a hand brings the
+# pointer to the square.
+awk -v w="$GX_WINDOW" -v rounds=20 '{ x[NR] = $1; y[NR] = $2; button[NR] = $3 }
+END {
     X = 480; Y = 360
-    for (n = 0; n < 20; n++) {
-        glide(6, 7); click(1); glide(5, 5); click(3)   # g1-f3
-        glide(1, 0); click(1); glide(2, 2); click(3)   # b8-c6
-        glide(5, 5); click(1); glide(6, 7); click(3)   # f3-g1
-        glide(2, 2); click(1); glide(1, 0); click(3)   # c6-b8
-    }
-}' >"$moves"
+    for (n = 0; n < rounds; n++)
+        for (k = 1; k <= NR; k++) {
+            for (i = 1; i <= 12; i++)
+                printf "mousemove --window %s %d %d sleep 0.004\n", w, X + (x[k] - X) * i / 12, Y + (y[k] - Y) * i / 12
+            X = x[k]; Y = y[k]
+            printf "click %d sleep 0.25\n", button[k]
+        }
+}' <<<"$round" >"$moves"
 xdotool "$moves"
 sleep 0.5
 xdotool key Escape
@@ -52,10 +71,10 @@ for kind in button move; do
 done
 
 # From outside: the same moves, each click made through XTest and timed to the window's change.
-if [ -x "$GX_BUILD/tests/window/outside-response" ]; then
+if [ -x "$outside" ]; then
     gx_start_game --mute --scale 3
     sleep 2
-    "$GX_BUILD/tests/window/outside-response" "$GX_WINDOW" 3 10 | sed 's/^/outside, /'
+    "$outside" "$GX_WINDOW" 3 10 | sed 's/^/outside, /'
 else
-    echo "outside: not built (needs libxtst-dev)"
+    echo "outside: not built (needs libxtst-dev and GX_BENCHMARKS=ON)"
 fi

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots: docs/start.png and docs/play.png with the headless runner, and
 # docs/help.png, the help overlay of a first start, from the window under a private Xvfb.
+#
+# Usage: scripts/screenshots.sh [--build DIR]
+#   --build DIR  the build to run (default build/release): the programs it needs are built
+#                first, and a folder never configured is configured like the release preset
 set -euo pipefail
-cd "$(dirname "$0")/.."
-preset=${1:-release}
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)" --target gambolix gambolix-data >/dev/null
-data=build/$preset/data
+source "$(dirname "$0")/lib.sh"
+GX_USAGE="scripts/screenshots.sh [--build DIR]"
+build=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+        *) gx_usage ;;
+    esac
+done
+gx_build "$build" gambolix gambolix-window gambolix-data
+cd "$GX_ROOT"
+game=$GX_BUILD/gambolix
+data=$GX_BUILD/data
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-build/$preset/gambolix --data "$data" --headless --shot "$tmp/start.png" >/dev/null
-build/$preset/gambolix --data "$data" --headless --script "$PWD/docs/play.script" --shot "$tmp/play.png" >/dev/null
+"$game" --data "$data" --headless --shot "$tmp/start.png" >/dev/null
+"$game" --data "$data" --headless --script "$PWD/docs/play.script" --shot "$tmp/play.png" >/dev/null
 for name in start play; do
     # Shown twice the size, each pixel a 2x2 block, where ImageMagick is at hand.
     if command -v convert >/dev/null; then
@@ -22,8 +34,6 @@ done
 echo "docs/start.png docs/play.png"
 
 # The help shows only in the window: a first start at twice the picture, square pixels.
-GX_BUILD=$PWD/build/$preset
-source scripts/window-lib.sh
 trap 'gx_stop_game; gx_stop_xvfb; rm -rf "$tmp"' EXIT
 gx_start_xvfb
 GX_FIRST_START=1 gx_start_game --mute --scale 2 --no-aspect

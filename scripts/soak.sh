@@ -8,26 +8,22 @@
 #   scripts/soak.sh [SEED [EVENTS [GAMES]]]
 #
 # Environment: GX_SOAK_ASAN and GX_SOAK_RELEASE name build folders to use (default: the asan
-# and release presets' folders, configured and built here when they have no game yet);
-# GX_SOAK_KEEP names a folder to keep the scripts and marker screenshots in.
+# and release presets' folders); the game is built in each first, and a folder never configured
+# is configured like its preset. GX_SOAK_KEEP names a folder to keep the scripts and marker
+# screenshots in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 seed=${1:-1}
 events=${2:-100000}
 games=${3:-1000}
 
-ensure_build() {
-    local preset=$1 dir=$2
-    if [ ! -x "$dir/gambolix" ] || [ ! -f "$dir/data/chessdat.dat" ]; then
-        cmake --preset "$preset" >/dev/null
-        cmake --build "$dir" --target gambolix gambolix-data -j"$(nproc)" >/dev/null
-    fi
-}
-
-asan=${GX_SOAK_ASAN:-build/asan}
-release=${GX_SOAK_RELEASE:-build/release}
-[ -n "${GX_SOAK_ASAN:-}" ] || ensure_build asan "$asan"
-[ -n "${GX_SOAK_RELEASE:-}" ] || ensure_build release "$release"
+# The folders are given to the player by their absolute paths: it runs the game in folders of
+# its own.
+gx_build --preset asan "${GX_SOAK_ASAN:-}" gambolix gambolix-data
+asan=$GX_BUILD
+gx_build "${GX_SOAK_RELEASE:-}" gambolix gambolix-data
+release=$GX_BUILD
 
 marks="1000,10000,25000,50000,75000,100000,$events"
 game_marks="1,10,100,500,1000,$games"

@@ -11,7 +11,7 @@
 # machine's sources stay as they are) into build/web-build/, where the build's work is kept.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-source "$here/scripts/deps.sh"
+source "$here/scripts/lib.sh"
 site="$here/build/web"
 work="$here/build/web-build"
 
@@ -56,10 +56,8 @@ build() {
     mkdir -p "$work" "$site"
     if [ -z "$data" ]; then
         # The data set ./play builds from our art.
-        local play="$here/build/play"
-        { [ -f "$play/CMakeCache.txt" ] || cmake -S "$here" --preset play >/dev/null; } &&
-            cmake --build "$play" -j"$(nproc)" --target gambolix-data >/dev/null
-        data="$play/data"
+        gx_build --preset play "" gambolix-data
+        data="$GX_BUILD/data"
     fi
     # Emscripten's optimizer finds Debian's acorn here; its cache of system libraries must be
     # writable, so a user other than root works on a copy of it.

@@ -59,7 +59,7 @@ TEST_F(RefusalTest, OneRefusalWritesTwentyTwoNotesInOrder) {
 
 TEST_F(RefusalTest, EachWriteWaitsOnSixStatusReadsAfterTheAddressAndThirtyFiveAfterTheValue) {
     game.refusalFeedback();
-    const uint64_t access = FmPorts::kAccessNs;
+    const uint64_t access = 38'000;  // a port access on the bus clock, in ns
     ASSERT_EQ(seen.size(), 242u);
     EXPECT_EQ(seen[0].write.timeNs, 8 * access);  // address, 6 reads, value
     for (size_t i = 1; i < seen.size(); ++i)

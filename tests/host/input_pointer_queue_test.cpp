@@ -1,6 +1,6 @@
-// The queue the other pointers work the driver through: a press keeps the spacing after a release
-// that the program needs to see two events, a key with a nudge moves the pointer a pixel aside and
-// back first, and the mouse's own presses wait by the same count.
+// The one queue all pointers work the driver through: the buttons all sources hold together, a
+// press after a release held back three polls so that the program sees two clicks, and a key
+// command given after a nudge of the pointer, each step at a poll of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,86 +13,101 @@ namespace gx {
 namespace {
 
 using Item = PointerQueue::Item;
+using Outcome = PointerQueue::Outcome;
 
-// Runs the queue at each of `polls` polls, as the window does, and notes at which poll the
-// driver's buttons or place changed and which keys came.
-std::vector<std::string> runPolls(PointerQueue& queue, MouseDriver& mouse, int polls) {
-    std::vector<std::string> seen;
-    int buttons = mouse.buttons(), x = mouse.x();
-    for (int poll = 1; poll <= polls; ++poll) {
+class PointerQueueTest : public ::testing::Test {
+  protected:
+    PointerQueueTest() {
+        queue.setKeyOut([this](std::string key) { keys.push_back(std::move(key)); });
+    }
+    // One poll of the program: counted, then the queue run up to one button change.
+    Outcome poll() {
         queue.countPoll();
         PollTake took;
-        queue.runEnds(true, took);
-        if (mouse.buttons() != buttons)
-            seen.push_back(std::to_string(poll) + ": buttons " + std::to_string(mouse.buttons()));
-        if (mouse.x() != x)
-            seen.push_back(std::to_string(poll) + ": x " + std::to_string(mouse.x()));
-        buttons = mouse.buttons();
-        x = mouse.x();
+        return queue.run(true, took);
     }
-    return seen;
-}
 
-struct QueueTest : ::testing::Test {
     MouseDriver mouse;
     PointerQueue queue{mouse};
     std::vector<std::string> keys;
-    void SetUp() override {
-        mouse.powerOn();
-        queue.setKeyOut([this](std::string k) { keys.push_back(std::move(k)); });
-    }
 };
 
-// Two taps queued at once (a burst from a pad or the keyboard pointer): one change a poll, and the
-// second press three polls after the first release, so the program's drain sees both.
-TEST_F(QueueTest, APressWaitsThreePollsAfterARelease) {
-    const int source = PointerQueue::kPadSource;
-    for (int mask : {1, 0, 1, 0}) queue.enqueue(Item::buttonsOf(source, mask));
-    EXPECT_EQ(
-        runPolls(queue, mouse, 8),
-        (std::vector<std::string>{"1: buttons 1", "2: buttons 0", "5: buttons 1", "6: buttons 0"}));
+TEST_F(PointerQueueTest, APressAfterAReleaseWaitsThreePolls) {
+    // Two taps queued at once: each change at a poll of its own, the second press three polls
+    // after the release before it.
+    for (int mask : {1, 0, 1, 0}) queue.enqueue(Item::buttonsOf(PointerQueue::kTouchSource, mask));
+    const struct {
+        Outcome outcome;
+        int buttons;
+    } polls[] = {
+        {Outcome::Changed, 1}, {Outcome::Changed, 0}, {Outcome::Waiting, 0}, {Outcome::Waiting, 0},
+        {Outcome::Changed, 1}, {Outcome::Changed, 0}, {Outcome::Done, 0},
+    };
+    for (size_t i = 0; i < std::size(polls); ++i) {
+        SCOPED_TRACE(::testing::Message() << "poll " << i + 1);
+        EXPECT_EQ(poll(), polls[i].outcome);
+        EXPECT_EQ(mouse.buttons(), polls[i].buttons);
+    }
+}
+
+TEST_F(PointerQueueTest, TheDriverHasTheButtonsAllSourcesHoldTogether) {
+    PollTake took;
+    queue.mouseButton(1, true, took);
+    EXPECT_TRUE(took.input);
+    EXPECT_EQ(mouse.buttons(), 1);
+    queue.enqueue(Item::buttonsOf(PointerQueue::kTouchSource, 2));
+    EXPECT_EQ(poll(), Outcome::Changed);
+    EXPECT_EQ(mouse.buttons(), 3);
+    // The mouse lets go of its button; the right one stays held by touch.
+    queue.mouseButton(1, false, took);
+    EXPECT_EQ(mouse.buttons(), 2);
+    queue.enqueue(Item::buttonsOf(PointerQueue::kTouchSource, 0));
+    EXPECT_EQ(poll(), Outcome::Changed);
+    EXPECT_EQ(mouse.buttons(), 0);
+}
+
+TEST_F(PointerQueueTest, AKeyCommandComesAfterAPixelAsideAndBack) {
+    // Aside is to the right, or to the left at the picture's right edge.
+    const struct { int x, aside; } cases[] = {{100, 101}, {319, 318}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pointer at x " << c.x);
+        keys.clear();
+        PollTake took;
+        queue.moveTo({c.x, 50}, took);
+        queue.enqueue(Item::keyPress("n", true));
+        // Where the pointer is at each poll, and whether the key has come: three polls aside,
+        // three back, then the key.
+        const int seenX[] = {c.aside, c.aside, c.aside, c.x, c.x, c.x, c.x};
+        for (size_t i = 0; i < std::size(seenX); ++i) {
+            SCOPED_TRACE(::testing::Message() << "poll " << i + 1);
+            poll();
+            EXPECT_EQ(mouse.pointerPixelX(), seenX[i]);
+            EXPECT_EQ(keys.size(), i + 1 < std::size(seenX) ? 0u : 1u);
+        }
+        EXPECT_EQ(keys, std::vector<std::string>{"n"});
+        EXPECT_TRUE(queue.empty());
+    }
 }
 
 // The mouse's own press is held back by the same count (the window keeps it in SDL's queue).
-TEST_F(QueueTest, TheMousesPressMustWaitAsLong) {
+TEST_F(PointerQueueTest, TheMousesPressWaitsAsLong) {
     PollTake took;
     queue.countPoll();
     queue.mouseButton(2, true, took);
     queue.countPoll();
     queue.mouseButton(2, false, took);
     std::vector<bool> waits;
-    for (int poll = 0; poll < 4; ++poll) {
+    for (int i = 0; i < 4; ++i) {
         waits.push_back(queue.pressMustWait());
         queue.countPoll();
     }
     EXPECT_EQ(waits, (std::vector<bool>{true, true, true, false}));
 }
 
-// A key with a nudge: a pixel right, back, each at a poll of its own three polls apart, then the
-// key; a key without one comes at once.
-TEST_F(QueueTest, AKeyWithANudgeMovesThePointerFirst) {
-    PollTake took;
-    queue.moveTo({100, 50}, took);
-    queue.enqueue(Item::keyPress("e", true));
-    EXPECT_EQ(runPolls(queue, mouse, 8), (std::vector<std::string>{"1: x 202", "4: x 200"}));
-    EXPECT_EQ(keys, (std::vector<std::string>{"e"}));
-    queue.enqueue(Item::keyPress("y", false));
-    runPolls(queue, mouse, 1);
-    EXPECT_EQ(keys, (std::vector<std::string>{"e", "y"}));
-}
-
-TEST_F(QueueTest, SourcesHoldButtonsTogetherAndTheHelpDropsQueuedKeys) {
-    PollTake took;
-    queue.mouseButton(1, true, took);
-    queue.enqueue(Item::buttonsOf(PointerQueue::kTouchSource, 2));
-    runPolls(queue, mouse, 1);
-    EXPECT_EQ(mouse.buttons(), 3);
-    queue.mouseButton(1, false, took);
-    EXPECT_EQ(mouse.buttons(), 2);  // the touch still holds the right one
-
+TEST_F(PointerQueueTest, WhileTheHelpShowsQueuedKeysAreDropped) {
     queue.setKeysBlocked(true);
     queue.enqueue(Item::keyPress("n", false));
-    runPolls(queue, mouse, 2);
+    poll();
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(queue.empty());
 }

@@ -1,6 +1,7 @@
 # Installs the build in BUILD_DIR under WORK_DIR and checks what the install gives its users;
-# removes WORK_DIR again, pass or fail. MODE is "prefix" (an install into a prefix of our own, the
-# installed game started the way the desktop starts it) or "destdir" (a staged install).
+# removes WORK_DIR again, pass or fail. MODE is "prefix" (an install into a long prefix of our own,
+# the installed game started the way the desktop starts it), "destdir" (a staged install) or
+# "sources" (the manual pages' sources in SOURCE_DIR, read as they stand, with no install).
 # BINDIR, DATADIR and MANDIR are the folders GNUInstallDirs gives, relative to the prefix.
 
 macro(fail text)
@@ -130,8 +131,54 @@ function(roff_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The source of the installed page at `path`, without the break points (\:) a long path is given.
+function(read_page out path)
+  if(NOT EXISTS "${path}")
+    fail("no manual page at ${path}")
+  endif()
+  file(READ "${path}" source)
+  string(REPLACE "\\:" "" source "${source}")
+  set(${out} "${source}" PARENT_SCOPE)
+endfunction()
+
+find_program(MAN man)
+find_program(GROFF groff)
+find_program(MANDOC mandoc)
+# A page renders without a complaint of the formatter (in the C locale, as plain ASCII).
+function(check_rendering page)
+  set(ascii ${CMAKE_COMMAND} -E env LC_ALL=C MANWIDTH=100 MANPAGER=cat PAGER=cat)
+  if(MAN)
+    set(render ${ascii} "${MAN}" -l "${page}")
+  elseif(GROFF)
+    set(render ${ascii} "${GROFF}" -man -Tascii -P-c "${page}")
+  elseif(MANDOC)
+    set(render ${ascii} "${MANDOC}" -Tascii "${page}")
+  else()
+    message(STATUS "SKIPPED the rendering of ${page}: none of man, groff or mandoc is installed "
+                   "(apt-get install man-db)")
+    return()
+  endif()
+  execute_process(COMMAND ${render} RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT text MATCHES "SYNOPSIS")
+    fail("${render}: status ${status}\n${err}\n${text}")
+  endif()
+endfunction()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+
+if(MODE STREQUAL "sources")
+  # What a newcomer sees with man -l docs/man/gambolix.6: nothing left to fill in, and no
+  # complaint of the formatter.
+  foreach(name IN ITEMS gambolix.6 gambolix-pic.1)
+    file(READ "${SOURCE_DIR}/${name}" source)
+    if(source MATCHES "@[A-Za-z_]+@")
+      fail("${SOURCE_DIR}/${name} has a placeholder: ${CMAKE_MATCH_0}")
+    endif()
+    check_rendering("${SOURCE_DIR}/${name}")
+  endforeach()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  return()
+endif()
 
 if(MODE STREQUAL "destdir")
   # A package build: everything lands under DESTDIR, and every file names the prefix alone.
@@ -149,8 +196,7 @@ if(MODE STREQUAL "destdir")
   if(NOT argv STREQUAL expected)
     fail("staged desktop entry: Exec gives [${argv}], not [${expected}]")
   endif()
-  set(page "${stage}${prefix}/${MANDIR}/man6/gambolix.6")
-  file(READ "${page}" source)
+  read_page(source "${stage}${prefix}/${MANDIR}/man6/gambolix.6")
   roff_text(data_set "${prefix}/${DATADIR}/gambolix")
   string(FIND "${source}" "${data_set}" at)
   if(at LESS 0)
@@ -160,7 +206,10 @@ if(MODE STREQUAL "destdir")
   return()
 endif()
 
-set(prefix "${WORK_DIR}/prefix with space")
+# The prefix has a space in it, as a home folder may have, and a folder name longer than a line of
+# a manual page, so that it is long wherever the build lies.
+string(REPEAT "long" 25 long_name)
+set(prefix "${WORK_DIR}/prefix with space/${long_name}")
 install_build("${prefix}")
 set(game "${prefix}/${BINDIR}/gambolix")
 set(pic "${prefix}/${BINDIR}/gambolix-pic")
@@ -259,40 +308,14 @@ foreach(icon IN LISTS icons)
   endif()
 endforeach()
 
-# The manual page names the installed data set.
+# The manual page names the installed data set, and renders cleanly however long its path.
 set(page "${prefix}/${MANDIR}/man6/gambolix.6")
-if(NOT EXISTS "${page}")
-  fail("no manual page at ${page}")
-endif()
-file(READ "${page}" source)
+read_page(source "${page}")
 roff_text(data_set_roff "${data_set}")
 string(FIND "${source}" "${data_set_roff}" at)
-if(at LESS 0 OR source MATCHES "@GX_")
+if(at LESS 0 OR source MATCHES "/usr/local/share/gambolix")
   fail("the manual page ${page} does not name the installed data set ${data_set}")
 endif()
-
-find_program(MAN man)
-find_program(GROFF groff)
-find_program(MANDOC mandoc)
-# A page renders without a complaint of the formatter (in the C locale, as plain ASCII).
-function(check_rendering page)
-  set(ascii ${CMAKE_COMMAND} -E env LC_ALL=C MANWIDTH=100 MANPAGER=cat PAGER=cat)
-  if(MAN)
-    set(render ${ascii} "${MAN}" -l "${page}")
-  elseif(GROFF)
-    set(render ${ascii} "${GROFF}" -man -Tascii -P-c "${page}")
-  elseif(MANDOC)
-    set(render ${ascii} "${MANDOC}" -Tascii "${page}")
-  else()
-    message(STATUS "SKIPPED the rendering of ${page}: none of man, groff or mandoc is installed "
-                   "(apt-get install man-db)")
-    return()
-  endif()
-  execute_process(COMMAND ${render} RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT text MATCHES "SYNOPSIS")
-    fail("${render}: status ${status}\n${err}\n${text}")
-  endif()
-endfunction()
 check_rendering("${page}")
 
 # Every option of the game's --help has an entry of its own under OPTIONS: a tag line after .TP.
@@ -316,15 +339,17 @@ if(missing)
   fail("the manual page's OPTIONS have no entry for ${missing}, which gambolix --help lists")
 endif()
 
-# The picture tool's page: filled in, rendering cleanly, and with an entry under COMMANDS for
-# every command its --help lists.
+# The picture tool's page: its example copying the installed data set (quoted, for its spaces),
+# rendering cleanly, and with an entry under COMMANDS for every command its --help lists.
 set(pic_page "${prefix}/${MANDIR}/man1/gambolix-pic.1")
 if(NOT EXISTS "${pic_page}")
   fail("no manual page at ${pic_page}")
 endif()
-file(READ "${pic_page}" pic_source)
-if(pic_source MATCHES "@GX_")
-  fail("the manual page ${pic_page} has a placeholder left")
+read_page(pic_source "${pic_page}")
+string(REPLACE "-" "\\-" example "cp -r \"${data_set}\" ")
+string(FIND "${pic_source}" "${example}" at)
+if(at LESS 0)
+  fail("the picture tool's manual page ${pic_page} does not copy the installed data set ${data_set}")
 endif()
 check_rendering("${pic_page}")
 execute_process(COMMAND "${pic}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)

@@ -9,7 +9,7 @@
 namespace gx {
 namespace {
 
-constexpr uint64_t kCost = FmPorts::kAccessNs;
+constexpr uint64_t kCost = 38'000;  // a port access on the bus clock, in ns
 
 // A register write as the program makes it: address, 6 status reads, value, 35 status reads.
 void writeRegister(FmPorts& fm, uint8_t reg, uint8_t value) {
@@ -97,7 +97,7 @@ TEST(FmPortsTest, BurstBeyondTheBoundCollapsesIntoItsFinalRegisterValues) {
                 writeRegister(
                     fm, reg,
                     reg == 0xA0 ? static_cast<uint8_t>(note == 21 ? 0 : 15 + 10 * note) : reg);
-    EXPECT_LE(fm.queued(), FmPorts::kQueueCapacity + sizeof regs);
+    EXPECT_LE(fm.queued(), 1024 + sizeof regs);  // the queue holds 1024 writes
     const uint64_t frozen = fm.busTimeNs();
     fm.in(0x388);
     EXPECT_EQ(fm.busTimeNs(), frozen);  // a full queue stops the clock: nothing waits on it

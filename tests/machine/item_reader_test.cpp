@@ -92,7 +92,7 @@ TEST(ItemReader, AskingPastTheEndIsAnError) {
 // Items up to the limit read; one character more ends the program, naming the file. Blanks
 // around an item are not part of it and may run on past the limit.
 TEST(ItemReader, AnItemLongerThanTheLimitIsAnError) {
-    const size_t max = ItemReader::kMaxItemChars;
+    const size_t max = 32767;  // the longest string the original could hold
     const std::string atLimit(max, 'a'), pastLimit(max + 1, 'a'), blanks(3 * max, ' ');
     const std::string digits = std::string(max - 1, '0') + "7";
     using V = std::vector<std::string>;

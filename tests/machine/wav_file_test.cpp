@@ -3,13 +3,13 @@
 #include "machine/wav_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/wav_files.h"
 
 namespace gx {
@@ -49,10 +49,8 @@ std::vector<uint8_t> bytesOf(const std::filesystem::path& p) {
 
 class WavFileTest : public ::testing::Test {
   protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("gx-wav-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    test::TempDir scratch;
+    const std::filesystem::path dir = scratch.path();
 };
 
 TEST_F(WavFileTest, HoldsTheSynthesizersSoundUpToTheGivenTime) {

@@ -105,10 +105,13 @@ first_entry=$(zcat "$root/usr/share/doc/gambolix/changelog.gz" | head -n1)
     fail "the changelog's latest entry is '$first_entry', not one for version $version"
 for page in man6/gambolix.6 man1/gambolix-pic.1; do
     source=$(zcat "$root/usr/share/man/$page.gz")
-    grep -q '^\.TH ' <<<"$source" || fail "/usr/share/man/$page.gz is no manual page"
-    ! grep -q '@GX_' <<<"$source" || fail "/usr/share/man/$page.gz has a placeholder left"
+    grep -q "^\\.TH .* \"Gambolix $version\" " <<<"$source" ||
+        fail "/usr/share/man/$page.gz is no manual page of Gambolix $version"
+    ! grep -v '^\.\\"' <<<"$source" | grep -q '/usr/local/' ||
+        fail "/usr/share/man/$page.gz names the data set of an install into /usr/local"
 done
-zcat "$root/usr/share/man/man6/gambolix.6.gz" | grep -qF '/usr/share/gambolix' ||
+# The path may break after its slashes (\:).
+zcat "$root/usr/share/man/man6/gambolix.6.gz" | sed 's/\\://g' | grep -qF '/usr/share/gambolix' ||
     fail "the game's manual page does not name the installed data set /usr/share/gambolix"
 
 # The unpacked programs run on the unpacked data set, from a folder without data.

@@ -208,6 +208,13 @@ TEST_P(Faults, EndAsTheyShould) {
 INSTANTIATE_TEST_SUITE_P(Reliability, Faults, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Shell lines that wait, however slowly the run starts, until its sound file holds two seconds of
+// sound (at 44,100 samples of 2 bytes a second): the run is well under way and the file's header
+// has been brought up to date at least once. A minute at most.
+const std::string kUntilSoundWritten =
+    "for i in $(seq 600); do [ \"$(stat -c %s x.wav 2>/dev/null || echo 0)\" -gt 176444 ] && "
+    "break; sleep 0.1; done; ";
+
 // Every signal that asks a headless run to end ends it as the end of its script would: status
 // 0, the last frame written and the sound file complete.
 TEST(Signals, EndAHeadlessRunWithItsFilesComplete) {
@@ -217,8 +224,9 @@ TEST(Signals, EndAHeadlessRunWithItsFilesComplete) {
         test::spit(dir.path() / "s.script", kLongScript);
         const std::string command = "'" + kGame + "' --data '" + kData +
                                     "' --headless --script s.script --shot end.png --audio "
-                                    "x.wav & pid=$!; sleep 0.5; kill -" +
-                                    std::to_string(sig) + " $pid; wait $pid";
+                                    "x.wav & pid=$!; " +
+                                    kUntilSoundWritten + "kill -" + std::to_string(sig) +
+                                    " $pid; wait $pid";
         const test::Outcome got = test::runIn(dir.path(), command);
         EXPECT_EQ(got.status, 0) << got.err;
         EXPECT_EQ(got.err, "");
@@ -232,8 +240,8 @@ TEST(Signals, AKilledRunLeavesAPlayableSoundFile) {
     test::TempDir dir;
     test::spit(dir.path() / "s.script", kLongScript);
     const std::string command = "'" + kGame + "' --data '" + kData +
-                                "' --headless --script s.script --audio x.wav & pid=$!; "
-                                "sleep 1.5; kill -KILL $pid; wait $pid";
+                                "' --headless --script s.script --audio x.wav & pid=$!; " +
+                                kUntilSoundWritten + "kill -KILL $pid; wait $pid";
     const test::Outcome got = test::runIn(dir.path(), command);
     EXPECT_EQ(got.status, 128 + SIGKILL);
     const std::string wav = test::slurp(dir.path() / "x.wav");

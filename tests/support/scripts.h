@@ -1,6 +1,8 @@
-// Scripts and recordings in memory, for tests: a whole script parsed at once, and a recorder's
-// lines caught in a stream.
+// Scripts and recordings in memory, for tests: one line or a whole script parsed at once, and a
+// recorder's lines caught in a stream.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <istream>
 #include <ostream>
@@ -11,6 +13,14 @@
 #include "host/replay/script.h"
 
 namespace gx::test {
+
+// The command of one script line; a line that does not parse fails the test.
+inline ScriptCommand command(const std::string& line) {
+    std::vector<ScriptCommand> cs;
+    std::string error;
+    EXPECT_TRUE(parseScriptLine(line, 1, cs, &error)) << error;
+    return cs.empty() ? ScriptCommand{} : cs[0];
+}
 
 // Parses a whole script. A malformed line sets *error to a message naming its line number and
 // gives an empty list.

@@ -1,8 +1,10 @@
-// A fresh folder for the files a test writes, removed afterwards.
+// A fresh folder for the files a test writes, removed afterwards: every test's scratch folder is
+// one of these.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,7 +19,10 @@ class TempDir {
   public:
     TempDir() {
         char tmpl[] = "/tmp/gambolix-test-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
+        if (::mkdtemp(tmpl) == nullptr)
+            throw std::filesystem::filesystem_error(
+                "no scratch folder", tmpl, std::error_code(errno, std::generic_category()));
+        path_ = tmpl;
     }
     ~TempDir() {
         std::error_code ec;

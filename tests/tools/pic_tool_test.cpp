@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "support/files.h"
 #include "support/picture_bytes.h"
 #include "support/run.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -49,21 +49,14 @@ std::vector<std::string> lines(const std::string& text) {
 
 class ToolTest : public ::testing::Test {
   protected:
-    ToolTest() {
-        char tmpl[] = "/tmp/gambolix-pic-test-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    ~ToolTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     // A copy of the data folder the build made.
     fs::path copyOfData() const {
         const fs::path data = dir_ / "data";
         fs::copy(GX_DATA_DIR, data, fs::copy_options::recursive);
         return data;
     }
-    fs::path dir_;
+    const gx::test::TempDir scratch_;
+    const fs::path dir_ = scratch_.path();
 };
 
 // The items of chessdat.dat as the program reads them.

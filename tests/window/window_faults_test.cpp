@@ -39,10 +39,35 @@ std::vector<Step> tenMoves() {
     return steps;
 }
 
-TEST(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, true);
+class WindowFaults : public WindowTest {
+  protected:
+    // A recorded session played in the window, cut off by `end` (which gives the exit status it
+    // expects, or nothing where any will do): the recording replays headless to the board shown.
+    void cutOffAndReplay(const std::vector<Step>& steps,
+                         const std::function<std::optional<int>(GameWindow&)>& end) {
+        const fs::path record = dir() / "game.script";
+        GameWindow game = startGame({.scale = 2, .aspect = true, .record = record.string()});
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        ASSERT_TRUE(game.waitForBoard());
+        play(game, steps);
+        game.pointTo(306, 186);
+        pause(300);
+        const RgbImage seen = game.capture();
+        const std::optional<int> status = end(game);
+        const Ending ending = game.waitForEnd();
+        EXPECT_TRUE(ending.ended);
+        if (status) {
+            EXPECT_EQ(ending.status, *status);
+        }
+        const std::optional<RgbImage> board = replayed(dir(), record);
+        ASSERT_TRUE(board);
+        EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
+            << slurp(record);
+    }
+};
+
+TEST_F(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
+    GameWindow game = startGame({.scale = 2, .aspect = true});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     const std::vector<Step> steps = {pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4),
@@ -55,7 +80,7 @@ TEST(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
     game.pointTo(306, 186);  // the arrow off the board
     pause(200);
     const RgbImage seen = game.capture();
-    const std::optional<RgbImage> expected = headlessShot(scratch.dir, scriptFor(steps), "moved");
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(steps), "moved");
     ASSERT_TRUE(expected);
     EXPECT_EQ(differences(seen, *expected, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
         << "the drop is on the board";
@@ -63,46 +88,20 @@ TEST(WindowFaults, APickUpAndADropQueuedWhileStoppedAreBothTaken) {
     EXPECT_TRUE(game.waitForEnd().ended);
 }
 
-// A recorded session played in the window, cut off by `end` (which gives the exit status it
-// expects, or nothing where any will do): the recording replays headless to the board shown.
-void cutOffAndReplay(XServer& x, const std::vector<Step>& steps,
-                     const std::function<std::optional<int>(GameWindow&)>& end) {
-    Scratch scratch;
-    const fs::path record = scratch.dir / "game.script";
-    GameWindow game(x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--record", record.string()},
-                    2, true);
-    ASSERT_TRUE(game.waitForWindow()) << game.err();
-    ASSERT_TRUE(game.waitForBoard());
-    play(game, steps);
-    game.pointTo(306, 186);
-    pause(300);
-    const RgbImage seen = game.capture();
-    const std::optional<int> status = end(game);
-    const Ending ending = game.waitForEnd();
-    EXPECT_TRUE(ending.ended);
-    if (status) EXPECT_EQ(ending.status, *status);
-    const std::optional<RgbImage> board = replayed(scratch.dir, record);
-    ASSERT_TRUE(board);
-    EXPECT_EQ(differences(seen, *board, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
-        << slurp(record);
-}
-
-TEST(WindowFaults, ARecordingKilledAfterTenMovesReplaysToTheBoardShown) {
-    GX_START_X_SERVER(x);
-    cutOffAndReplay(*x, tenMoves(), [](GameWindow& game) {
+TEST_F(WindowFaults, ARecordingKilledAfterTenMovesReplaysToTheBoardShown) {
+    cutOffAndReplay(tenMoves(), [](GameWindow& game) {
         game.signal(SIGKILL);
         return std::optional<int>();
     });
 }
 
-TEST(WindowFaults, ARecordingOutlivesItsXServer) {
-    GX_START_X_SERVER(x);
+TEST_F(WindowFaults, ARecordingOutlivesItsXServer) {
     const std::vector<Step> steps = {pointAtSquare(4, 6), leftClick(),         pointAtSquare(4, 4),
                                      rightClick(),        pointAtSquare(6, 0), leftClick(),
                                      pointAtSquare(5, 2), rightClick()};
     // The window lost is a failure of the program: status 1.
-    cutOffAndReplay(*x, steps, [&](GameWindow&) {
-        x->kill();
+    cutOffAndReplay(steps, [&](GameWindow&) {
+        x().kill();
         return std::optional<int>(1);
     });
 }

@@ -8,6 +8,8 @@
 namespace gx::window_test {
 namespace {
 
+using WindowHelp = WindowTest;
+
 constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
 
 // The help's paper shows in the margin right of its text, where the game's screen is black.
@@ -30,8 +32,12 @@ std::vector<fs::path> screenshots(const fs::path& dir) {
 // The one screenshot written since `before` was listed.
 std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs::path>& before) {
     std::vector<fs::path> added;
-    for (const fs::path& p : screenshots(dir))
-        if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+    eventually([&] {
+        added.clear();
+        for (const fs::path& p : screenshots(dir))
+            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        return !added.empty() && allWritten(added);
+    });
     EXPECT_EQ(added.size(), 1u);
     if (added.size() != 1) return std::nullopt;
     std::string error;
@@ -40,20 +46,20 @@ std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs:
     return shot;
 }
 
-TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    const fs::path shots = scratch.dir / "shots";
+TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
+    const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
-    const std::optional<RgbImage> start = headlessShot(scratch.dir, "", "start");
+    const std::optional<RgbImage> start = headlessShot(dir(), "", "start");
     const std::vector<Step> opening = {pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4),
                                        rightClick(), pointAt(306, 186)};
-    const std::optional<RgbImage> afterOpening =
-        headlessShot(scratch.dir, scriptFor(opening), "opening");
+    const std::optional<RgbImage> afterOpening = headlessShot(dir(), scriptFor(opening), "opening");
     ASSERT_TRUE(start && afterOpening);
     {
-        GameWindow game(*x, shots, {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"},
-                        2, false, {.firstStart = true});
+        GameWindow game = startGame({.in = shots,
+                                     .scale = 2,
+                                     .aspect = false,
+                                     .record = "session.script",
+                                     .firstStart = true});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         bool shown = false;
         for (int i = 0; i < 100 && !shown; ++i) {
@@ -62,14 +68,19 @@ TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
         }
         ASSERT_TRUE(shown) << "no help at the first start";
         EXPECT_TRUE(fs::is_regular_file(shots / "config/gambolix/seen-help"));
-        pause(2000);  // the slide-in runs to its end under the help
-
-        // F12 keeps the game's frame alone, and leaves the help where it is.
-        std::vector<fs::path> before = screenshots(shots);
-        game.key("F12", 300);
-        std::optional<RgbImage> shot = newScreenshot(shots, before);
-        ASSERT_TRUE(shot);
-        EXPECT_EQ(differences(*shot, *start, 0, 0, 319, 199), "");
+        // F12 keeps the game's frame alone, and leaves the help where it is: once the slide-in
+        // has run to its end under the help, the shot is the start position's.
+        std::vector<fs::path> before;
+        std::optional<RgbImage> shot;
+        std::string startDiff = "no screenshot";
+        for (int i = 0; i < 30 && !startDiff.empty(); ++i) {
+            before = screenshots(shots);
+            game.key("F12", 300);
+            shot = newScreenshot(shots, before);
+            ASSERT_TRUE(shot);
+            startDiff = differences(*shot, *start, 0, 0, 319, 199);
+        }
+        EXPECT_EQ(startDiff, "");
         EXPECT_TRUE(helpShows(game.capture()));
 
         // Any key puts it away, and goes no further; F1 brings it back, Esc puts it away again.
@@ -105,7 +116,7 @@ TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     for (const char* key : {"key x", "key n", "key F1", "key F12"})
         EXPECT_EQ(recorded.find(key), std::string::npos) << key << " recorded:\n" << recorded;
     EXPECT_EQ(recorded.find("key Esc"), recorded.rfind("key Esc")) << "one Esc, the last";
-    const fs::path replayShot = scratch.dir / "replayed.png";
+    const fs::path replayShot = dir() / "replayed.png";
     ASSERT_EQ(shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
                     (shots / "session.script").string() + "' --shot '" + replayShot.string() +
                     "' >/dev/null 2>&1"),
@@ -116,7 +127,7 @@ TEST(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     EXPECT_EQ(differences(*replayed, *afterOpening, 0, 8, 319, 199), "") << recorded;
 
     // The next start goes straight to the game.
-    GameWindow again(*x, shots, {"--data", GX_DATA_DIR, "--mute"}, 2, false, {.firstStart = true});
+    GameWindow again = startGame({.in = shots, .scale = 2, .aspect = false, .firstStart = true});
     ASSERT_TRUE(again.waitForWindow()) << again.err();
     ASSERT_TRUE(again.waitForBoard()) << "the help came again";
     EXPECT_FALSE(helpShows(again.capture()));

@@ -42,30 +42,28 @@ void PrintTo(const LeaveCase& c, std::ostream* os) {
     *os << waitName(c.wait) << ", " << leaveName(c.leave);
 }
 
-class LeaveFrom : public ::testing::TestWithParam<LeaveCase> {};
+class LeaveFrom : public WindowTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {
     const LeaveCase c = GetParam();
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-
-    fs::path data = GX_DATA_DIR;
+    // The refusal's tone plays on whatever audio device there is (or silently, without one).
+    GameOptions options{.scale = 2, .aspect = false, .mute = c.wait != Wait::RefusalTone};
     if (c.wait == Wait::FatalReport) {
         // A data set without its light square's image: the first board drawing fails.
-        data = scratch.dir / "data";
-        fs::copy(GX_DATA_DIR, data);
-        fs::remove(data / "wsq.PIC");
+        options.data = dir() / "data";
+        fs::copy(GX_DATA_DIR, options.data);
+        fs::remove(options.data / "wsq.PIC");
     }
-    // The refusal's tone plays on whatever audio device there is (or silently, without one).
-    std::vector<std::string> args = {"--data", data.string()};
-    if (c.wait != Wait::RefusalTone) args.push_back("--mute");
-    GameWindow game(*x, scratch.dir, args, 2, false);
+    GameWindow game = startGame(options);
     ASSERT_TRUE(game.waitForWindow()) << game.err();
 
     switch (c.wait) {
         case Wait::SlideIn:
-            // 51 frames of the slide-in: the capture must still see it under way.
-            ASSERT_FALSE(boardInPlace(game.capture())) << "the slide-in was over too soon";
+            // Stopped as soon as its window shows, however slowly this machine runs: the capture
+            // sees the slide-in under way, and the program is asked to leave before it goes on.
+            game.signal(SIGSTOP);
+            ASSERT_FALSE(boardInPlace(game.capture()))
+                << "the slide-in was over before the window was found";
             break;
         case Wait::EventWait:
             ASSERT_TRUE(game.waitForBoard());
@@ -84,14 +82,13 @@ TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {
             play(game, steps);
             game.press(3);
             const std::optional<RgbImage> asking =
-                headlessShot(scratch.dir,
+                headlessShot(dir(),
                              scriptFor(steps) + "down right\ngap 1\nshot " +
-                                 (scratch.dir / "prompt.png").string() + "\n",
+                                 (dir() / "prompt.png").string() + "\n",
                              "prompt");
             ASSERT_TRUE(asking);
             std::string error;
-            const std::optional<RgbImage> prompt =
-                readPng((scratch.dir / "prompt.png").string(), &error);
+            const std::optional<RgbImage> prompt = readPng((dir() / "prompt.png").string(), &error);
             ASSERT_TRUE(prompt) << error;
             ASSERT_EQ(differences(game.capture(), *prompt, 112, 0, 311, 7), "")
                 << "the title line does not ask";
@@ -121,6 +118,7 @@ TEST_P(LeaveFrom, EndsAtOnceWithItsStatus) {
             game.signal(SIGINT);
             break;
     }
+    if (c.wait == Wait::SlideIn) game.signal(SIGCONT);
     const Ending end = game.waitForEnd();
     ASSERT_TRUE(end.ended) << "still running " << end.seconds << " s after being asked to leave";
     std::printf("left %s, %s, after %.1f ms\n", waitName(c.wait).c_str(),
@@ -150,13 +148,13 @@ INSTANTIATE_TEST_SUITE_P(Window, LeaveFrom, ::testing::ValuesIn(allCases()),
                          });
 
 TEST(WindowStart, WithoutADisplaySaysSoInOneLine) {
-    Scratch scratch;
+    const test::TempDir dir;
     const int status = shell(
-        "cd '" + scratch.dir.string() +
+        "cd '" + dir.path().string() +
         "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LSAN_OPTIONS=suppressions=" +
         GX_LSAN_SUPPRESSIONS " '" GX_GAME "' --data '" GX_DATA_DIR "' --mute >out.txt 2>err.txt");
     EXPECT_EQ(status, 1);
-    const std::string err = slurp(scratch.dir / "err.txt");
+    const std::string err = slurp(dir.path() / "err.txt");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("gambolix: ", 0), 0u) << err;
 }

@@ -108,7 +108,7 @@ std::optional<RgbImage> replayed(const fs::path& dir, const fs::path& record) {
     return image;
 }
 
-class WindowPad : public ::testing::Test {
+class WindowPad : public WindowTest {
   protected:
     // Pad `pad` walks the pointer to the square with its d-pad.
     void padTo(PadFifo& fifo, SquareWalk& walk, int pad, int col, int row) {
@@ -127,12 +127,11 @@ class WindowPad : public ::testing::Test {
 };
 
 TEST_F(WindowPad, TwoGamepadsPlayAnOpeningAndACastlingAsTheHeadlessProgramDoes) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    PadFifo fifo(scratch.dir / "pad");
-    GameWindow game(*x, scratch.dir,
-                    {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"}, 2, true,
-                    {.virtualPad = fifo.path().string()});
+    PadFifo fifo(dir() / "pad");
+    GameWindow game = startGame({.scale = 2,
+                                 .aspect = true,
+                                 .record = "session.script",
+                                 .virtualPad = fifo.path().string()});
     ASSERT_TRUE(fifo.connect()) << game.err();
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     // Plugged in while the game runs: the window takes each as it comes.
@@ -162,8 +161,7 @@ TEST_F(WindowPad, TwoGamepadsPlayAnOpeningAndACastlingAsTheHeadlessProgramDoes) 
     pause(300);
 
     const RgbImage seen = game.capture();
-    const std::optional<RgbImage> expected =
-        headlessShot(scratch.dir, scriptFor(walk.steps), "headless");
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(walk.steps), "headless");
     ASSERT_TRUE(expected);
     EXPECT_EQ(differencesBelowTitle(seen, *expected), "") << "the board and the panel";
 
@@ -176,21 +174,18 @@ TEST_F(WindowPad, TwoGamepadsPlayAnOpeningAndACastlingAsTheHeadlessProgramDoes) 
     EXPECT_EQ(game.err().find("test pad"), std::string::npos) << game.err();
 
     // The session replays headless to the same board, the stick's moves with it.
-    const std::string recorded = slurp(scratch.dir / "session.script");
+    const std::string recorded = slurp(dir() / "session.script");
     EXPECT_NE(recorded.find("key y\n"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("key n\n"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("key Esc\n"), std::string::npos) << recorded;
-    const std::optional<RgbImage> again = replayed(scratch.dir, scratch.dir / "session.script");
+    const std::optional<RgbImage> again = replayed(dir(), dir() / "session.script");
     ASSERT_TRUE(again);
     EXPECT_EQ(differences(seen, *again, 0, 8, 319, 199), "") << recorded;
 }
 
 TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    PadFifo fifo(scratch.dir / "pad");
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false,
-                    {.virtualPad = fifo.path().string()});
+    PadFifo fifo(dir() / "pad");
+    GameWindow game = startGame({.scale = 2, .aspect = false, .virtualPad = fifo.path().string()});
     ASSERT_TRUE(fifo.connect()) << game.err();
     fifo.send("attach 1");
     ASSERT_TRUE(game.waitForWindow()) << game.err();
@@ -200,8 +195,8 @@ TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
     padMove(fifo, walk, 1, 4, 6, 4, 4);  // e2-e4
     padTo(fifo, walk, 1, 4, 3);          // moved on: X would give "n" as a new game too
     for (int n = walk.park(); n > 0; --n) fifo.tap(1, "dpdown", 40);
-    const std::optional<RgbImage> moved = headlessShot(scratch.dir, scriptFor(walk.steps), "moved");
-    const std::optional<RgbImage> start = headlessShot(scratch.dir, "", "start");
+    const std::optional<RgbImage> moved = headlessShot(dir(), scriptFor(walk.steps), "moved");
+    const std::optional<RgbImage> start = headlessShot(dir(), "", "start");
     ASSERT_TRUE(moved && start);
 
     for (const char* button : {"start", "back", "x"}) {
@@ -213,9 +208,13 @@ TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
             << "a quick press changed the board";
     }
 
-    // Held, Start starts a new game.
+    // Held, Start starts a new game: held until the board leaves its place, however long the
+    // window takes to see the second out.
     fifo.button(1, "start", true);
-    pause(1400);
+    pause(1000);
+    eventually([&] {
+        return differences(game.capture(), *moved, kBoardX0, kBoardY0, kBoardX1, kBoardY1) != "";
+    });
     fifo.button(1, "start", false);
     ASSERT_TRUE(game.waitForBoard());
     EXPECT_EQ(differences(game.capture(), *start, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "")
@@ -227,16 +226,16 @@ TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
     EXPECT_EQ(end.status, 0) << game.err();
 }
 
-TEST(WindowKeyboardPointer, KeysAlonePlayAnOpeningACastlingANewGameAndLeave) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    GameWindow game(*x, scratch.dir,
-                    {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"}, 2, false);
+using WindowKeyboardPointer = WindowTest;
+using WindowTouch = WindowTest;
+
+TEST_F(WindowKeyboardPointer, KeysAlonePlayAnOpeningACastlingANewGameAndLeave) {
+    GameWindow game = startGame({.scale = 2, .aspect = false, .record = "session.script"});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
 
     game.key("F2");
-    EXPECT_EQ(shellOutput(x->env("xdotool getwindowname " + game.window())),
+    EXPECT_EQ(shellOutput(x().env("xdotool getwindowname " + game.window())),
               "Gambolix - keyboard pointer on (F2)\n");
 
     SquareWalk walk;
@@ -274,8 +273,7 @@ TEST(WindowKeyboardPointer, KeysAlonePlayAnOpeningACastlingANewGameAndLeave) {
     for (int n = walk.park(); n > 0; --n) down += " Down";
     game.key(down);
     const RgbImage seen = game.capture();
-    const std::optional<RgbImage> expected =
-        headlessShot(scratch.dir, scriptFor(walk.steps), "headless");
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(walk.steps), "headless");
     ASSERT_TRUE(expected);
     EXPECT_EQ(differences(seen, *expected, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "");
     EXPECT_EQ(differences(seen, *expected, 0, 8, 130, 199), "") << "the panel";
@@ -290,26 +288,23 @@ TEST(WindowKeyboardPointer, KeysAlonePlayAnOpeningACastlingANewGameAndLeave) {
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << game.err();
 
-    const std::string recorded = slurp(scratch.dir / "session.script");
+    const std::string recorded = slurp(dir() / "session.script");
     EXPECT_EQ(recorded.find("key F2"), std::string::npos) << "F2 is the window's own key";
     EXPECT_EQ(recorded.find("key Space"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("down right\n"), std::string::npos) << recorded;
-    const std::optional<RgbImage> again = replayed(scratch.dir, scratch.dir / "session.script");
+    const std::optional<RgbImage> again = replayed(dir(), dir() / "session.script");
     ASSERT_TRUE(again);
     EXPECT_EQ(differences(fresh, *again, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "") << recorded;
     EXPECT_EQ(differences(fresh, *again, 0, 8, 130, 199), "") << "the panel\n" << recorded;
 }
 
-TEST(WindowKeyboardPointer, OffEveryKeyReachesTheGameAsBefore) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    GameWindow game(*x, scratch.dir,
-                    {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"}, 2, false);
+TEST_F(WindowKeyboardPointer, OffEveryKeyReachesTheGameAsBefore) {
+    GameWindow game = startGame({.scale = 2, .aspect = false, .record = "session.script"});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     game.key("F2");
     game.key("F2");
-    EXPECT_EQ(shellOutput(x->env("xdotool getwindowname " + game.window())), "Gambolix\n");
+    EXPECT_EQ(shellOutput(x().env("xdotool getwindowname " + game.window())), "Gambolix\n");
     // The program throws away a key typed after another until the pointer moves, so only the
     // recording shows the later ones; the window's close ends it.
     game.key("Right");
@@ -320,19 +315,18 @@ TEST(WindowKeyboardPointer, OffEveryKeyReachesTheGameAsBefore) {
     const Ending end = game.waitForEnd();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << game.err();
-    const std::string recorded = slurp(scratch.dir / "session.script");
+    const std::string recorded = slurp(dir() / "session.script");
     for (const char* key : {"key Right\n", "key Space\n", "key Enter\n", "key Esc\n"})
         EXPECT_NE(recorded.find(key), std::string::npos) << key << recorded;
     EXPECT_EQ(recorded.find("down"), std::string::npos) << recorded;
 }
 
-TEST(WindowTouch, ATapPicksUpAndALongPressDrops) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    PadFifo fifo(scratch.dir / "pad");
-    GameWindow game(*x, scratch.dir,
-                    {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"}, 3, true,
-                    {.virtualPad = fifo.path().string()});
+TEST_F(WindowTouch, ATapPicksUpAndALongPressDrops) {
+    PadFifo fifo(dir() / "pad");
+    GameWindow game = startGame({.scale = 3,
+                                 .aspect = true,
+                                 .record = "session.script",
+                                 .virtualPad = fifo.path().string()});
     ASSERT_TRUE(fifo.connect()) << game.err();
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
@@ -374,7 +368,7 @@ TEST(WindowTouch, ATapPicksUpAndALongPressDrops) {
     pause(300);
 
     const RgbImage seen = game.capture();
-    const std::optional<RgbImage> expected = headlessShot(scratch.dir, scriptFor(steps), "touch");
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(steps), "touch");
     ASSERT_TRUE(expected);
     EXPECT_EQ(differences(seen, *expected, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "");
     EXPECT_EQ(differences(seen, *expected, 0, 8, 130, 199), "") << "the panel";
@@ -382,10 +376,9 @@ TEST(WindowTouch, ATapPicksUpAndALongPressDrops) {
     const Ending end = game.waitForEnd();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << game.err();
-    const std::optional<RgbImage> again = replayed(scratch.dir, scratch.dir / "session.script");
+    const std::optional<RgbImage> again = replayed(dir(), dir() / "session.script");
     ASSERT_TRUE(again);
-    EXPECT_EQ(differences(seen, *again, 0, 8, 300, 180), "")
-        << slurp(scratch.dir / "session.script");
+    EXPECT_EQ(differences(seen, *again, 0, 8, 300, 180), "") << slurp(dir() / "session.script");
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 namespace gx::window_test {
 namespace {
 
+using WindowPlay = WindowTest;
+using WindowScreenshot = WindowTest;
+using WindowRecord = WindowTest;
+
 // The board, the title line and the text rows below the title, in picture pixels.
 constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
 constexpr int kTitleX0 = 112, kTitleX1 = 311, kTitleY1 = 7;
@@ -39,12 +43,10 @@ long roundedSecond() {
     return tv.tv_sec + (tv.tv_usec >= 500'000 ? 1 : 0);
 }
 
-TEST(WindowPlay, ClicksOnTheStretchedPictureMoveAndAreRefused) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
+TEST_F(WindowPlay, ClicksOnTheStretchedPictureMoveAndAreRefused) {
     // The 4:3 picture three times: each picture row is 3.6 window rows, so a pointer mapped
     // wrongly lands on the wrong square.
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 3, true);
+    GameWindow game = startGame({.scale = 3, .aspect = true});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
 
@@ -65,12 +67,11 @@ TEST(WindowPlay, ClicksOnTheStretchedPictureMoveAndAreRefused) {
     const int pollsAtDown = 20 * (commands + 1);
     const int align = (110 - pollsAtDown % 100) % 100;
     const std::string script = before + "wait " + std::to_string(align) +
-                               "\ndown right\ngap 1\nshot " +
-                               (scratch.dir / "expected.png").string() + "\ngap 20\nup\n";
-    ASSERT_TRUE(headlessShot(scratch.dir, script, "headless"));
+                               "\ndown right\ngap 1\nshot " + (dir() / "expected.png").string() +
+                               "\ngap 20\nup\n";
+    ASSERT_TRUE(headlessShot(dir(), script, "headless"));
     std::string error;
-    const std::optional<RgbImage> expected =
-        readPng((scratch.dir / "expected.png").string(), &error);
+    const std::optional<RgbImage> expected = readPng((dir() / "expected.png").string(), &error);
     ASSERT_TRUE(expected) << error;
 
     play(game, legal);
@@ -122,14 +123,12 @@ std::vector<fs::path> screenshotsIn(const fs::path& dir) {
     return found;
 }
 
-TEST(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    const fs::path shots = scratch.dir / "shots";
+TEST_F(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
+    const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
     {
         // Started in `shots`, playing the data folder: the screenshots go where it started.
-        GameWindow game(*x, shots, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        GameWindow game = startGame({.in = shots, .scale = 2, .aspect = false});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         ASSERT_TRUE(game.waitForBoard());
         const std::vector<Step> steps = {
@@ -149,15 +148,18 @@ TEST(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
         // Twice: the second in the same second gets a name of its own.
         game.key("F12", 50);
         game.key("F12", 300);
-        const std::optional<RgbImage> expected =
-            headlessShot(scratch.dir, scriptFor(steps), "headless");
+        const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(steps), "headless");
         ASSERT_TRUE(expected);
 
         // Everything but the arrow, whose tip is at the parked place.
         EXPECT_EQ(differences(seen, *expected, 0, 0, 319, parkPointer().y - 1), "");
         EXPECT_EQ(differences(seen, *expected, 0, 0, parkPointer().x - 1, 199), "");
 
-        const std::vector<fs::path> found = screenshotsIn(shots);
+        std::vector<fs::path> found;
+        eventually([&] {
+            found = screenshotsIn(shots);
+            return found.size() >= 2 && allWritten(found);
+        });
         ASSERT_EQ(found.size(), 2u) << game.err();
         for (const fs::path& p : found) {
             std::string error;
@@ -174,18 +176,19 @@ TEST(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
     }
 }
 
-TEST(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--shot-scale", "3"}, 1,
-                    true);
+TEST_F(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
+    GameWindow game = startGame({.scale = 1, .aspect = true, .shotScale = 3});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     game.pointTo(parkPointer().x, parkPointer().y);
     game.key("F12", 300);
-    const std::optional<RgbImage> expected = headlessShot(scratch.dir, "", "headless");
+    const std::optional<RgbImage> expected = headlessShot(dir(), "", "headless");
     ASSERT_TRUE(expected);
-    const std::vector<fs::path> found = screenshotsIn(scratch.dir);
+    std::vector<fs::path> found;
+    eventually([&] {
+        found = screenshotsIn(dir());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << game.err();
     std::string error;
     const std::optional<RgbImage> shot = readPng(found[0].string(), &error);
@@ -195,12 +198,9 @@ TEST(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
     EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
 }
 
-TEST(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    const fs::path record = scratch.dir / "session.script";
-    GameWindow game(*x, scratch.dir,
-                    {"--data", GX_DATA_DIR, "--mute", "--record", "session.script"}, 2, true);
+TEST_F(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
+    const fs::path record = dir() / "session.script";
+    GameWindow game = startGame({.scale = 2, .aspect = true, .record = "session.script"});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     play(game, {
@@ -251,13 +251,17 @@ TEST(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
     EXPECT_NE(recorded.find("key Esc\n"), std::string::npos) << recorded;
     EXPECT_EQ(recorded.find("key F12"), std::string::npos) << "F12 is the window's own key";
 
-    const std::vector<fs::path> found = screenshotsIn(scratch.dir);
+    std::vector<fs::path> found;
+    eventually([&] {
+        found = screenshotsIn(dir());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << game.err();
     std::string error;
     const std::optional<RgbImage> seen = readPng(found[0].string(), &error);
     ASSERT_TRUE(seen) << error;
 
-    const fs::path end_png = scratch.dir / "replayed.png";
+    const fs::path end_png = dir() / "replayed.png";
     ASSERT_EQ(shell("'" GX_GAME "' --headless --data '" GX_DATA_DIR "' --script '" +
                     record.string() + "' --shot '" + end_png.string() + "' >/dev/null 2>&1"),
               0);

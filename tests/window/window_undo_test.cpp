@@ -9,6 +9,10 @@
 namespace gx::window_test {
 namespace {
 
+using WindowUndo = WindowTest;
+using WindowResume = WindowTest;
+using WindowReplay = WindowTest;
+
 // The board's top-left pixel.
 constexpr int kBoardX0 = 131, kBoardY0 = 20;
 
@@ -33,10 +37,8 @@ fs::path journalIn(const fs::path& dir) {
     return dir / "state" / "gambolix" / "journal.script";
 }
 
-TEST(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+TEST_F(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
+    GameWindow game = startGame({.scale = 2, .aspect = false});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
 
@@ -67,7 +69,7 @@ TEST(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
     EXPECT_EQ(differences(game.capture(), seen, 0, 0, 319, 199), "") << "redo after a new move";
 
     const std::optional<RgbImage> expected =
-        headlessShot(scratch.dir, scriptFor(joined({kept, different})), "remaining");
+        headlessShot(dir(), scriptFor(joined({kept, different})), "remaining");
     ASSERT_TRUE(expected);
     expectSameBesidesPointer(seen, *expected);
 
@@ -77,19 +79,17 @@ TEST(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
     EXPECT_EQ(end.status, 0) << game.err();
     EXPECT_EQ(game.err(), "");
     // The journal, undos and all, plays headless to the board the players saw.
-    const std::string journal = slurp(journalIn(scratch.dir));
+    const std::string journal = slurp(journalIn(dir()));
     EXPECT_NE(journal.find("\nundo "), std::string::npos) << journal;
-    const std::optional<RgbImage> replayed = headlessShot(scratch.dir, journal, "journal");
+    const std::optional<RgbImage> replayed = headlessShot(dir(), journal, "journal");
     ASSERT_TRUE(replayed);
     EXPECT_EQ(differences(*replayed, *expected, 0, 0, 319, 199), "") << "the journal's replay";
 }
 
-TEST(WindowResume, AGameKilledComesBackWhereItStood) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
+TEST_F(WindowResume, AGameKilledComesBackWhereItStood) {
     RgbImage before;
     {
-        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        GameWindow game = startGame({.scale = 2, .aspect = false});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         ASSERT_TRUE(game.waitForBoard());
         play(game, {
@@ -113,10 +113,10 @@ TEST(WindowResume, AGameKilledComesBackWhereItStood) {
         game.signal(SIGKILL);
         EXPECT_EQ(game.waitForEnd().status, 128 + SIGKILL);
     }
-    const std::string journal = slurp(journalIn(scratch.dir));
+    const std::string journal = slurp(journalIn(dir()));
     ASSERT_NE(journal, "");
 
-    GameWindow again(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--resume"}, 2, false);
+    GameWindow again = startGame({.scale = 2, .aspect = false, .resume = true});
     ASSERT_TRUE(again.waitForWindow()) << again.err();
     ASSERT_TRUE(again.waitForBoard());
     // The window may open elsewhere: the pointer is brought back to its place.
@@ -130,61 +130,57 @@ TEST(WindowResume, AGameKilledComesBackWhereItStood) {
     play(again, {pointAtSquare(1, 3), rightClick(), parkPointer()});  // b7-b5
     again.key("Escape");
     EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
-    EXPECT_EQ(slurp(journalIn(scratch.dir).replace_filename("journal.previous.script")), journal);
-    const std::string resumed = slurp(journalIn(scratch.dir));
+    EXPECT_EQ(slurp(journalIn(dir()).replace_filename("journal.previous.script")), journal);
+    const std::string resumed = slurp(journalIn(dir()));
     EXPECT_NE(resumed.find(journal), std::string::npos);
 }
 
-TEST(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
+TEST_F(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
     // e2-e4 in a journal's lines, then half a line.
     const std::string whole =
         "gap 0\nwait 20\nmove 442 150\nwait 20\ndown left\nwait 2\nup\nwait 20\n"
         "move 442 110\nwait 20\ndown right\nwait 2\nup\n";
-    fs::create_directories(journalIn(scratch.dir).parent_path());
-    test::spit(journalIn(scratch.dir), whole + "wait 20\nmove 40");
-    const std::optional<RgbImage> expected = headlessShot(scratch.dir, whole, "whole");
+    fs::create_directories(journalIn(dir()).parent_path());
+    test::spit(journalIn(dir()), whole + "wait 20\nmove 40");
+    const std::optional<RgbImage> expected = headlessShot(dir(), whole, "whole");
     ASSERT_TRUE(expected);
 
-    GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute", "--resume"}, 2, false);
+    GameWindow game = startGame({.scale = 2, .aspect = false, .resume = true});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     game.pointTo(parkPointer().x + 1, parkPointer().y);
     game.pointTo(parkPointer().x, parkPointer().y);
     expectSameBesidesPointer(game.capture(), *expected);
-    EXPECT_EQ(game.err(), "gambolix: " + journalIn(scratch.dir).string() +
+    EXPECT_EQ(game.err(), "gambolix: " + journalIn(dir()).string() +
                               " ends in the middle of a line, as after a crash: resuming up to "
                               "its last whole line (14)\n");
     game.key("Escape");
     EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
 }
 
-TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
+TEST_F(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     const std::vector<Step> steps = {
         pointAtSquare(3, 6), leftClick(), pointAtSquare(3, 4), rightClick(),  // d2-d4
         pointAtSquare(1, 0), leftClick(), pointAtSquare(2, 2), rightClick(),  // b8-c6
         parkPointer(),
     };
     {
-        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        GameWindow game = startGame({.scale = 2, .aspect = false});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         ASSERT_TRUE(game.waitForBoard());
         play(game, steps);
         game.close();
         EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
     }
-    const fs::path journal = journalIn(scratch.dir);
+    const fs::path journal = journalIn(dir());
     const std::string written = slurp(journal);
-    const std::optional<RgbImage> expected = headlessShot(scratch.dir, scriptFor(steps), "steps");
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(steps), "steps");
     ASSERT_TRUE(expected);
 
-    const fs::path shots = scratch.dir / "shots";
+    const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
-    GameWindow watch(*x, shots, {"--data", GX_DATA_DIR, "--mute", "--replay", journal.string()}, 2,
-                     false);
+    GameWindow watch =
+        startGame({.in = shots, .scale = 2, .aspect = false, .replay = journal.string()});
     ASSERT_TRUE(watch.waitForWindow()) << watch.err();
     // The session plays at about the pace it was played at; the window's own pointer and clicks
     // reach nothing meanwhile.
@@ -198,8 +194,12 @@ TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     EXPECT_EQ(diff, "") << "the watched session's end";
     watch.key("F12", 300);
     std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(shots))
-        if (e.path().filename().string().rfind("gambolix-", 0) == 0) found.push_back(e.path());
+    eventually([&] {
+        found.clear();
+        for (const auto& e : fs::directory_iterator(shots))
+            if (e.path().filename().string().rfind("gambolix-", 0) == 0) found.push_back(e.path());
+        return !found.empty() && allWritten(found);
+    });
     ASSERT_EQ(found.size(), 1u) << watch.err();
     std::string error;
     const std::optional<RgbImage> shot = readPng(found[0].string(), &error);
@@ -212,16 +212,14 @@ TEST(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     EXPECT_FALSE(fs::exists(shots / "state"));
 }
 
-TEST(WindowReplay, SpacePausesAndRightStepsToTheNextInput) {
-    GX_START_X_SERVER(x);
-    Scratch scratch;
+TEST_F(WindowReplay, SpacePausesAndRightStepsToTheNextInput) {
     const std::vector<Step> steps = {
         pointAtSquare(4, 6), leftClick(), pointAtSquare(4, 4), rightClick(),  // e2-e4
         parkPointer(),
     };
     std::optional<RgbImage> start;
     {
-        GameWindow game(*x, scratch.dir, {"--data", GX_DATA_DIR, "--mute"}, 2, false);
+        GameWindow game = startGame({.scale = 2, .aspect = false});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         ASSERT_TRUE(game.waitForBoard());
         // Three still seconds before the move: the watcher pauses within them.
@@ -230,13 +228,12 @@ TEST(WindowReplay, SpacePausesAndRightStepsToTheNextInput) {
         game.close();
         EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
     }
-    start = headlessShot(scratch.dir, "", "start");
-    const std::optional<RgbImage> moved = headlessShot(scratch.dir, scriptFor(steps), "moved");
+    start = headlessShot(dir(), "", "start");
+    const std::optional<RgbImage> moved = headlessShot(dir(), scriptFor(steps), "moved");
     ASSERT_TRUE(start && moved);
 
-    GameWindow watch(*x, scratch.dir,
-                     {"--data", GX_DATA_DIR, "--mute", "--replay", journalIn(scratch.dir).string()},
-                     2, false);
+    GameWindow watch =
+        startGame({.scale = 2, .aspect = false, .replay = journalIn(dir()).string()});
     ASSERT_TRUE(watch.waitForWindow()) << watch.err();
     watch.key("space");
     ASSERT_TRUE(watch.waitForBoard());

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "machine/png_image.h"
 #include "support/files.h"
 #include "support/run.h"
+#include "support/temp_dir.h"
 
 namespace gx::window_test {
 
@@ -33,6 +35,28 @@ inline void pause(int ms) {
 }
 
 using test::slurp;
+
+// Waits until `done` holds, looking every 100 ms for up to `seconds`; whether it came to hold. For
+// what the program does in its own time, so that a slow machine makes the wait longer, not the
+// test fail.
+inline bool eventually(const std::function<bool()>& done, double seconds = 15) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= until) return false;
+        pause(100);
+    }
+}
+
+// Whether each of the screenshots has been written: a shot's name is claimed with an empty file,
+// and the picture is renamed over it once whole.
+inline bool allWritten(const std::vector<fs::path>& shots) {
+    for (const fs::path& p : shots) {
+        std::error_code ec;
+        if (fs::file_size(p, ec) == 0 || ec) return false;
+    }
+    return true;
+}
 
 // Runs a shell command; its exit status, or -1.
 inline int shell(const std::string& command) {
@@ -50,24 +74,6 @@ inline std::string shellOutput(const std::string& command) {
     }
     return out;
 }
-
-// A folder of its own for one test, removed afterwards.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = fs::temp_directory_path() / ("gx-window-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 // Xvfb on a display number it picks itself, so that tests can run side by side.
 class XServer {
@@ -163,37 +169,52 @@ struct Ending {
     double seconds = 0;  // from the start of the wait
 };
 
-// How a window test starts the game beyond its options.
-struct Start {
-    // The configuration folder (XDG_CONFIG_HOME) is dir/config; false: it already remembers that
+// How a window test starts the game, each field one of its options.
+struct GameOptions {
+    fs::path in = {};             // the folder it starts in; the test's scratch folder when empty
+    int scale = 2;                // --scale
+    bool aspect = true;           // false: --no-aspect, square pixels
+    bool mute = true;             // false: the refusal's tone plays
+    fs::path data = GX_DATA_DIR;  // --data
+    std::string record = {};      // --record into this file
+    int shotScale = 0;            // --shot-scale, when not 0
+    bool resume = false;          // --resume
+    std::string replay = {};      // --replay this journal
+    // The configuration folder (XDG_CONFIG_HOME) is in/config; false: it already remembers that
     // the help was shown, so the game starts straight away; true: a first start, with the help.
     bool firstStart = false;
     // GAMBOLIX_TEST_VIRTUAL_PAD: the FIFO or file the window's virtual gamepads are worked from.
     std::string virtualPad = {};
 };
 
-// The game in its window: started in `dir` with `args`, its output in dir/out.txt, err.txt. Its
-// journal goes to dir/state/gambolix (XDG_STATE_HOME is dir/state), never into the real home.
+// The game in its window, started as `o` says, its output in out.txt and err.txt of the folder it
+// starts in. Its journal goes to state/gambolix there (XDG_STATE_HOME), never into the real home.
 class GameWindow {
   public:
-    GameWindow(const XServer& x, const fs::path& dir, std::vector<std::string> args, int scale,
-               bool aspect, const Start& start = {})
-        : x_(x), dir_(dir), scale_(scale), aspect_(aspect) {
+    GameWindow(const XServer& x, const GameOptions& o)
+        : x_(x), dir_(o.in), scale_(o.scale), aspect_(o.aspect) {
+        std::vector<std::string> args = {"--data", o.data.string()};
+        if (o.mute) args.push_back("--mute");
+        if (!o.record.empty()) args.insert(args.end(), {"--record", o.record});
+        if (o.shotScale != 0)
+            args.insert(args.end(), {"--shot-scale", std::to_string(o.shotScale)});
+        if (o.resume) args.push_back("--resume");
+        if (!o.replay.empty()) args.insert(args.end(), {"--replay", o.replay});
+        args.insert(args.end(), {"--scale", std::to_string(o.scale)});
+        if (!o.aspect) args.push_back("--no-aspect");
+        const fs::path& dir = o.in;
         const std::string state = (dir / "state").string();
-        args.push_back("--scale");
-        args.push_back(std::to_string(scale));
-        if (!aspect) args.push_back("--no-aspect");
         // Never the developer's own configuration.
         const fs::path config = dir / "config";
         fs::create_directories(config / "gambolix");
-        if (!start.firstStart) std::ofstream(config / "gambolix" / "seen-help") << "seen\n";
+        if (!o.firstStart) std::ofstream(config / "gambolix" / "seen-help") << "seen\n";
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("DISPLAY", x.display().c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-            if (!start.virtualPad.empty())
-                ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", start.virtualPad.c_str(), 1);
+            if (!o.virtualPad.empty())
+                ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", o.virtualPad.c_str(), 1);
             // The window's SDL loads system libraries whose own leaks are not ours.
             ::setenv("LSAN_OPTIONS", "suppressions=" GX_LSAN_SUPPRESSIONS ":print_suppressions=0",
                      1);
@@ -210,6 +231,8 @@ class GameWindow {
         }
     }
 
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
     ~GameWindow() {
         if (!reaped_) {
             ::kill(pid_, SIGKILL);
@@ -424,10 +447,26 @@ inline std::string differences(const RgbImage& a, const RgbImage& b, int x0, int
            std::to_string(fy) + ")";
 }
 
-// The test's X server, or a skip with the reason.
-#define GX_START_X_SERVER(server)                                    \
-    std::string whyNoX;                                              \
-    const std::unique_ptr<XServer> server = XServer::start(&whyNoX); \
-    if (!server) GTEST_SKIP() << whyNoX;
+// A window test: an X server of its own, or the test is skipped with the reason, and a scratch
+// folder of its own.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNoX;
+        x_ = XServer::start(&whyNoX);
+        if (!x_) GTEST_SKIP() << whyNoX;
+    }
+    XServer& x() { return *x_; }
+    const fs::path& dir() const { return scratch_.path(); }
+    // The game in its window, started in the scratch folder unless `o.in` says where.
+    GameWindow startGame(GameOptions o) {
+        if (o.in.empty()) o.in = dir();
+        return GameWindow(*x_, o);
+    }
+
+  private:
+    test::TempDir scratch_;
+    std::unique_ptr<XServer> x_;
+};
 
 }  // namespace gx::window_test

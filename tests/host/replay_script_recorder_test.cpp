@@ -1,16 +1,12 @@
-// --record and F12 without a window: a recorded session replayed by the headless runner gives
-// the program the same inputs at the same polls; key names for every key the window gives;
-// screenshot names and scaling.
+// --record without a window: a session the recorder wrote down, replayed by the headless runner,
+// gives the program the same inputs at the same polls.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <sstream>
 
 #include "host/headless/headless_host.h"
 #include "host/replay/script.h"
 #include "host/replay/script_recorder.h"
-#include "host/shared/key_names.h"
-#include "host/shared/screenshot.h"
 #include "machine/errors.h"
 #include "support/scripts.h"
 
@@ -138,57 +134,9 @@ TEST(SessionRecording, AKeyBufferFullInTheWindowIsFullInTheReplay) {
     for (char c = 'a'; c < 'a' + 16; ++c) keys.push_back(std::string(1, c));
     std::ostringstream script;
     const std::vector<Seen> live = liveSession({{}, {100, 100, 0, keys}, {}}, script);
-    ASSERT_EQ(live[1].keys.size(), Keyboard::kCapacity);
+    ASSERT_EQ(live[1].keys.size(), 15u);
     size_t polls = 0;
     EXPECT_EQ(replay(script.str(), &polls), live);
-}
-
-TEST(KeyNames, EveryKeyTheWindowGivesHasANameThatReadsBack) {
-    std::vector<std::string> texts = {"\r", "\x1b", "\b", "\t", " ", "a", "Z", "5", "#", "~"};
-    for (int code : {72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 133, 134})
-        texts.push_back(scanKey(code));
-    for (int f = 59; f <= 68; ++f) texts.push_back(scanKey(f));
-    // Characters beyond ASCII, of two, three and four bytes.
-    texts.insert(texts.end(), {"\xc3\xa4", "\xc3\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80"});
-    std::set<std::string> names;
-    for (const std::string& t : texts) {
-        SCOPED_TRACE(::testing::Message() << "key text of " << t.size() << " bytes");
-        const std::optional<std::string> name = nameForKeyText(t);
-        ASSERT_TRUE(name);
-        EXPECT_EQ(name->find(' '), std::string::npos) << *name;
-        EXPECT_TRUE(names.insert(*name).second) << *name << " names two keys";
-        EXPECT_EQ(keyTextForName(*name), t) << *name;
-    }
-    EXPECT_EQ(nameForKeyText("\xc3\xa4"), "U+00E4");
-    EXPECT_EQ(nameForKeyText("\xf0\x9f\x98\x80"), "U+1F600");
-    EXPECT_EQ(keyTextForName("u+20ac"), "\xe2\x82\xac");
-}
-
-TEST(KeyNames, MalformedCharactersHaveNoName) {
-    for (const char* bad : {"U+", "U+12", "U+110000", "U+D800", "U+001F", "U+12G4", "U+-041"})
-        EXPECT_FALSE(keyTextForName(bad)) << bad;
-    // Overlong, cut short, a surrogate, a lone continuation byte, two characters.
-    for (const char* bad : {"\xc0\xa4", "\xe2\x82", "\xed\xa0\x80", "\x80", "\xc3\xa4\xc3\xa4"})
-        EXPECT_FALSE(nameForKeyText(bad));
-}
-
-TEST(Screenshot, NamedByDateAndTimeAndNeverTwice) {
-    std::tm when{};
-    when.tm_year = 2026 - 1900;
-    when.tm_mon = 11;
-    when.tm_mday = 20;
-    when.tm_hour = 22;
-    when.tm_min = 5;
-    when.tm_sec = 9;
-    std::set<std::string> taken;
-    auto isTaken = [&](const std::string& n) { return taken.count(n) > 0; };
-    const std::string first = screenshotName(when, isTaken);
-    EXPECT_EQ(first, "gambolix-2026-12-20-220509.png");
-    taken.insert(first);
-    const std::string second = screenshotName(when, isTaken);
-    EXPECT_EQ(second, "gambolix-2026-12-20-220509-2.png");
-    taken.insert(second);
-    EXPECT_EQ(screenshotName(when, isTaken), "gambolix-2026-12-20-220509-3.png");
 }
 
 }  // namespace

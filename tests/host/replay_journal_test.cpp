@@ -1,8 +1,6 @@
 // The journal: where it lives, how a new session keeps the last one, what a folder that cannot
 // be written or a full disk does to it (on a small tmpfs of the test's own, in a mount namespace
 // of its own), and journals read back for --resume.
-#include "host/replay/journal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -18,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "host/replay/journal.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

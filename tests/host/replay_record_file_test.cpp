@@ -1,8 +1,6 @@
 // A recording on a file system that fills up: what was written stays whole lines, the failure is
 // said once, and nothing more goes in. The small file system is a tmpfs mounted in a mount
 // namespace of a child process of its own, so nothing outside the test sees it.
-#include "host/replay/record_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -13,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/replay/record_file.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
-#include "host/shared/folders.h"
-
 #include <gtest/gtest.h>
+
+#include "host/shared/folders.h"
 
 namespace gx {
 namespace {

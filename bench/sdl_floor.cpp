@@ -1,9 +1,9 @@
-// sdl-floor: SDL alone doing what the game's window does, as the floor its memory and idle cost
-// are measured against. It opens a window of the game's size, shows a 320x200 frame in it the
-// way the game's window does (scaled into the window's own surface, or with --renderer through
-// a renderer and a streaming texture), opens the audio device as the game does, and then waits
-// for events until the window is closed or it is signalled.
-//   sdl-floor [--scale N] [--no-aspect] [--renderer] [--mute]
+// gambolix-sdl-floor: SDL alone doing what the game's window does, as the floor its memory and
+// idle cost are measured against. It opens a window of the game's size, shows a 320x200 frame in
+// it the way the game's window does (scaled into the window's own surface, or with --renderer
+// through a renderer and a streaming texture), opens the audio device as the game does, and then
+// waits for events until the window is closed or it is signalled.
+//   gambolix-sdl-floor [--scale N] [--no-aspect] [--renderer] [--mute]
 #include <SDL.h>
 
 #include <cstdio>
@@ -34,21 +34,22 @@ int main(int argc, char** argv) {
         } else if (a == "--mute") {
             mute = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: sdl-floor [--scale N] [--no-aspect] [--renderer] [--mute]\n");
+            std::fprintf(
+                stderr,
+                "usage: gambolix-sdl-floor [--scale N] [--no-aspect] [--renderer] [--mute]\n");
             return 2;
         }
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "sdl-floor: %s\n", SDL_GetError());
+        std::fprintf(stderr, "gambolix-sdl-floor: %s\n", SDL_GetError());
         return 1;
     }
     const int w = 320 * scale, h = (aspect ? 240 : 200) * scale;
-    SDL_Window* window = SDL_CreateWindow("sdl-floor", SDL_WINDOWPOS_CENTERED,
+    SDL_Window* window = SDL_CreateWindow("gambolix-sdl-floor", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
     if (!window) {
-        std::fprintf(stderr, "sdl-floor: %s\n", SDL_GetError());
+        std::fprintf(stderr, "gambolix-sdl-floor: %s\n", SDL_GetError());
         return 1;
     }
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
                                                SDL_TEXTUREACCESS_STREAMING, 320, 200)
                            : nullptr;
         if (!texture) {
-            std::fprintf(stderr, "sdl-floor: %s\n", SDL_GetError());
+            std::fprintf(stderr, "gambolix-sdl-floor: %s\n", SDL_GetError());
             return 1;
         }
         SDL_UpdateTexture(texture, nullptr, pixels.data(), 320 * 4);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
         audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         if (audio) SDL_PauseAudioDevice(audio, 0);
     }
-    std::printf("sdl-floor: %s, audio %s\n", renderer ? "renderer" : "window surface",
+    std::printf("gambolix-sdl-floor: %s, audio %s\n", renderer ? "renderer" : "window surface",
                 audio ? "open" : "none");
     std::fflush(stdout);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "machine/item_reader.h"
 #include "support/test_machine.h"
 
 namespace gx {
@@ -83,9 +82,8 @@ TEST(GameDataFile, LongFilesReadItemByItem) {
         {"16 MiB of blanks after the first item",
          items.substr(0, firstLineEnd) + blanks + items.substr(firstLineEnd), "none"},
         {"16 MiB after the last item", items + blanks + std::string(1 << 20, '\n'), "none"},
-        {"a text item past the limit",
-         std::string(ItemReader::kMaxItemChars + 1, 'p') + "\r\n" + items,
-         "Index außerhalb des Bereichs chessdat.dat"},
+        {"a text item past the 32,767 characters of the longest string",
+         std::string(32768, 'p') + "\r\n" + items, "Index außerhalb des Bereichs chessdat.dat"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,16 +1,15 @@
 // The help overlay: its page read back from a frame glyph by glyph, and the file that remembers
 // it was shown.
-#include "host/shared/help_overlay.h"
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "host/shared/help_overlay.h"
 #include "machine/font.h"
 #include "machine/screen.h"
+#include "support/temp_dir.h"
 
 namespace gx {
 namespace {
@@ -69,12 +68,8 @@ TEST(HelpOverlay, DrawsEachCharacterAsItsGlyphOverTheWholeFrame) {
 
 class HelpSeenFile : public ::testing::Test {
   protected:
-    fs::path dir = fs::temp_directory_path() / ("gx-help-" + std::to_string(::getpid()));
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::TempDir scratch;
+    const fs::path dir = scratch.path();
 };
 
 TEST_F(HelpSeenFile, TheFirstStartShowsItAndTheNextDoNot) {

@@ -2,7 +2,7 @@
 // through XTest, then the window's pixels read back until the part that answers it has changed.
 // The knights of both sides jump out and back (g1-f3, b8-c6, f3-g1, c6-b8): each pick-up changes
 // the status bar's player, each drop the target square.
-//   outside-response WINDOW_ID SCALE ROUNDS     (the window at SCALE with the 4:3 picture)
+//   gambolix-outside-response WINDOW_ID SCALE ROUNDS   (the window at SCALE, the 4:3 picture)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -78,7 +78,7 @@ double click(unsigned button, const Area& changes) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: outside-response WINDOW_ID SCALE ROUNDS\n");
+        std::fprintf(stderr, "usage: gambolix-outside-response WINDOW_ID SCALE ROUNDS\n");
         return 2;
     }
     window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[3]);
     display = XOpenDisplay(nullptr);
     if (!display) {
-        std::fprintf(stderr, "outside-response: no X display\n");
+        std::fprintf(stderr, "gambolix-outside-response: no X display\n");
         return 2;
     }
     const Area status = area(0, 32, 96, 72);  // the status bar's piece and player

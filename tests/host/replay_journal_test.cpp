@@ -1,20 +1,26 @@
-// The journal: where it lives, how a new session keeps the last one, what a folder that cannot
-// be written or a full disk does to it (on a small tmpfs of the test's own, in a mount namespace
-// of its own), and journals read back for --resume.
+// The journals: one a session that moved a piece, never touching another's; the kept ones and
+// their pruning; what a folder that cannot be written or a full disk does (on a small tmpfs of
+// the test's own, in a mount namespace of its own); the syncs; and journals read back for
+// --resume.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/replay/journal.h"
 #include "support/files.h"
@@ -116,6 +122,9 @@ int lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+constexpr const char* kName = "journal-2026-12-21-062518-4242";
+constexpr const char* kFile = "journal-2026-12-21-062518-4242.script";
+
 TEST(JournalFaults, AJournalThatCannotBeWrittenSaysSoOnceAndLosesNothingEarlier) {
     struct Case {
         const char* name;
@@ -123,10 +132,10 @@ TEST(JournalFaults, AJournalThatCannotBeWrittenSaysSoOnceAndLosesNothingEarlier)
         bool readOnly, full;
         int chunks;          // of 1 KiB, each holding a key
         const char* reason;  // in the one line on standard error; "" for none
-        bool newJournal;     // journal.script is the new session's
+        bool newJournal;     // a journal of the new session is there
     };
     const Case cases[] = {
-        {"the journal is written, the last one kept", 256, false, false, 20, "", true},
+        {"the journal is written beside the earlier ones", 256, false, false, 20, "", true},
         {"a read-only folder", 256, true, false, 20, "Read-only file system", false},
         {"a full disk at the first write", 64, false, true, 20, "No space left on device", false},
         {"the disk full during the session", 48, false, false, 200, "No space left on device",
@@ -134,7 +143,6 @@ TEST(JournalFaults, AJournalThatCannotBeWrittenSaysSoOnceAndLosesNothingEarlier)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string written;
         const Left left = onSmallDisk(
             c.kib, c.readOnly,
             [&](const fs::path& folder) {
@@ -142,78 +150,188 @@ TEST(JournalFaults, AJournalThatCannotBeWrittenSaysSoOnceAndLosesNothingEarlier)
                 if (c.full) fillDisk(folder);
             },
             [&](const fs::path& folder) {
-                JournalFile journal(folder.string());
-                // Held until the first key: the header and the pointer's first moves.
+                JournalFile journal(folder.string(), kName);
+                std::string heard;
+                journal.setFailureHeard([&](const std::string& m) { heard += m + "\n"; });
+                // Held until the board first changes: the header and the pointer's first moves.
                 journal.write("# head\ngap 0\n");
                 journal.write("wait 3\nmove 10 10\n");
+                journal.boardChanged(1, "rnbqkbnr");
                 for (int i = 0; i < c.chunks; ++i) journal.write(chunk(1024, 'a' + i % 26));
+                // What the window would show, once.
+                if (!heard.empty()) std::cerr << "heard: " << heard;
             });
         if (!left.skipped.empty())
             GTEST_SKIP() << "no small disk of our own here: " << left.skipped;
         if (*c.reason == 0) {
             EXPECT_EQ(left.err, "");
         } else {
-            // One line, whatever the number of writes that came after.
-            EXPECT_EQ(lines(left.err), 1) << left.err;
+            // One line, whatever the number of writes that came after, and the window told once.
+            EXPECT_EQ(lines(left.err), 2) << left.err;
             EXPECT_NE(left.err.find("gambolix: cannot write the journal "), std::string::npos);
             EXPECT_NE(left.err.find(c.reason), std::string::npos) << left.err;
             EXPECT_NE(left.err.find("the game goes on without it"), std::string::npos);
+            EXPECT_NE(left.err.find("heard: cannot write the journal"), std::string::npos);
         }
-        // Nothing but the two journals, never a temporary file left behind.
-        EXPECT_EQ(left.files.size(), 2u);
-        const std::string& now = left.files.at("journal.script");
+        // The earlier journals as they were, never a temporary file left behind.
+        EXPECT_EQ(left.files.at("journal.script"), kEarlier);
+        EXPECT_EQ(left.files.at("journal.previous.script"), kBeforeEarlier);
+        EXPECT_EQ(left.files.size(), c.newJournal ? 3u : 2u);
         if (c.newJournal) {
-            // The last session kept; the new one in whole chunks.
-            EXPECT_EQ(left.files.at("journal.previous.script"), kEarlier);
-            EXPECT_EQ(now.rfind("# head\ngap 0\nwait 3\nmove 10 10\nwait 1\nkey e\n", 0), 0u);
-            EXPECT_EQ((now.size() - 31) % 1024, 0u) << now.size();
-            EXPECT_GE(now.size(), 31u + 1024u);
-        } else {
-            EXPECT_EQ(now, kEarlier);
-            EXPECT_EQ(left.files.at("journal.previous.script"), kBeforeEarlier);
+            // The new one in whole chunks.
+            const std::string& now = left.files.at(kFile);
+            const std::string head =
+                "# head\ngap 0\nwait 3\nmove 10 10\n# board 1 rnbqkbnr\nwait 1\nkey e\n";
+            EXPECT_EQ(now.rfind(head, 0), 0u) << now.substr(0, 80);
+            EXPECT_EQ((now.size() - head.size() + 13) % 1024, 0u) << now.size();
+            EXPECT_GE(now.size(), head.size() + 1024u - 13);
         }
     }
 }
 
-TEST(Journal, ASessionWithoutKeyOrButtonLeavesTheJournalsAsTheyWere) {
+TEST(Journal, ASessionThatChangesNoBoardLeavesNoJournalAndRemovesNone) {
     TempDir dir;
     earlierJournals(dir.path());
     {
-        JournalFile journal(dir.path().string());
+        // A start and a close, or a resume with a button held and its synthetic up: keys and
+        // buttons, but the board never changed.
+        JournalFile journal(dir.path().string(), kName);
         journal.startWith("# carried\n");
         journal.write("gap 0\n");
         journal.write("wait 3\nmove 10 10\nclock 12:00:00.00\n");
-        journal.write("wait 1\n");
+        journal.write("wait 1\ndown left\nwait 2\nup\nwait 1\nkey Esc\n");
     }
+    EXPECT_EQ(test::listFiles(dir.path()),
+              (std::vector<std::string>{"journal.previous.script", "journal.script"}));
     EXPECT_EQ(slurp(dir.path() / "journal.script"), kEarlier);
-    EXPECT_EQ(slurp(dir.path() / "journal.previous.script"), kBeforeEarlier);
     // The folder is made when it is missing, the carried lines first.
     TempDir home;
     const fs::path folder = home.path() / "state" / "gambolix";
     {
-        JournalFile journal(folder.string());
+        JournalFile journal(folder.string(), kName);
         journal.startWith("# carried\n");
         journal.write("gap 0\n");
-        journal.write("wait 2\ndown left\n");
+        journal.write("wait 2\ndown right\nwait 2\nup\n");
+        journal.boardChanged(1, "rnbqkbnr/pppppppp");
+        journal.write("wait 5\nkey n\n");
     }
-    EXPECT_EQ(slurp(folder / "journal.script"), "# carried\ngap 0\nwait 2\ndown left\n");
-    EXPECT_FALSE(fs::exists(folder / "journal.previous.script"));
+    EXPECT_EQ(slurp(folder / kFile),
+              "# carried\ngap 0\nwait 2\ndown right\nwait 2\nup\n# board 1 rnbqkbnr/pppppppp\n"
+              "wait 5\nkey n\n");
     // A folder that cannot be made: one line.
     spit(home.path() / "file", "");
     testing::internal::CaptureStderr();
     {
-        JournalFile journal((home.path() / "file" / "gambolix").string());
+        JournalFile journal((home.path() / "file" / "gambolix").string(), kName);
         journal.write("wait 2\ndown left\n");
+        journal.boardChanged(1, "x");
         journal.write("wait 2\nup\n");
+        journal.boardChanged(2, "x");
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(err), 1) << err;
     EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
 }
 
-TEST(Journal, ItsFilesAreNamedInTheirFolder) {
-    EXPECT_EQ(journalPath("/x"), "/x/journal.script");
-    EXPECT_EQ(previousJournalPath("/x"), "/x/journal.previous.script");
+// Two copies at once each write their own journal and touch nobody else's; the kept number is
+// held once a newer one holds a move, the oldest going first, never one a copy is writing.
+TEST(Journal, CopiesAtOnceKeepTheirOwnAndTheOldestGo) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    auto age = [&](const std::string& name, std::time_t secondsAgo) {
+        dir.write(name, "gap 0\nwait 1\nkey e\n# board 3 old\n");
+        const std::time_t when = std::time(nullptr) - secondsAgo;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ::utimensat(AT_FDCWD, (dir.path() / name).c_str(), times, 0);
+    };
+    age("journal-2026-01-01-000000-1.script", 400);
+    age("journal.previous.script", 300);
+    age("journal-2026-01-02-000000-2.script", 200);
+    {
+        JournalFile a(folder, "journal-2026-12-21-100000-10", 3);
+        JournalFile b(folder, "journal-2026-12-21-100001-11", 3);
+        a.write("gap 0\nwait 2\ndown left\n");
+        b.write("gap 0\nwait 7\ndown right\n");
+        a.boardChanged(1, "a");
+        b.boardChanged(1, "b");
+        a.write("wait 1\nkey n\n");
+        EXPECT_TRUE(keptJournals(folder)[0].inUse);
+    }
+    EXPECT_EQ(test::listFiles(dir.path()),
+              (std::vector<std::string>{"journal-2026-01-02-000000-2.script",
+                                        "journal-2026-12-21-100000-10.script",
+                                        "journal-2026-12-21-100001-11.script"}));
+    EXPECT_EQ(slurp(dir.path() / "journal-2026-12-21-100000-10.script"),
+              "gap 0\nwait 2\ndown left\n# board 1 a\nwait 1\nkey n\n");
+    EXPECT_EQ(slurp(dir.path() / "journal-2026-12-21-100001-11.script"),
+              "gap 0\nwait 7\ndown right\n# board 1 b\n");
+    // Listed the last written first, with the moves and the board of their last board lines.
+    const std::vector<KeptJournal> kept = keptJournals(folder);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[2].id, "2026-01-02-000000-2");
+    EXPECT_EQ(kept[2].moves, 3);
+    EXPECT_EQ(kept[2].position, "old");
+    EXPECT_FALSE(kept[0].inUse);
+}
+
+TEST(Journal, ItsFilesAreNamedBySessionAndNoOtherFileTakesTheirPlace) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    dir.write("journal-2026-12-21-062518-4242.script", "gap 0\n");
+    fs::create_symlink(dir.path() / "journal-2026-12-21-062518-4242.script", dir.path() / "link");
+    const struct {
+        std::string path;
+        bool journal;
+    } cases[] = {
+        {folder + "/journal-2026-12-21-062518-4242.script", true},
+        {folder + "/journal-2026-12-22-000000-7.script", true},  // not there yet
+        {folder + "/journal.script", true},
+        {folder + "/journal.previous.script", true},
+        {folder + "/./journal.script", true},
+        {folder + "/link", true},  // a link to one
+        {folder + "/notes.script", false},
+        {folder + "/journal-x.script", false},
+        {folder + "/sub/journal.script", false},
+        {"/tmp/journal.script", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isJournalPath(folder, c.path), c.journal) << c.path;
+    const std::time_t when = 1766298318;
+    EXPECT_EQ(journalName(when, 4242).rfind("journal-20", 0), 0u);
+    EXPECT_NE(journalName(when, 4242).find("-4242"), std::string::npos);
+    EXPECT_NE(journalName(when, 1), journalName(when, 2));
+}
+
+// After a move the journal's lines go to the disk within a second or so, and its folder once,
+// for its name.
+TEST(Journal, TheFileIsSyncedAfterAMoveAndTheFolderOnce) {
+    TempDir dir;
+    std::mutex m;
+    std::map<std::string, int> syncs;
+    {
+        JournalFile journal(dir.path().string(), kName);
+        journal.setSync([&](int fd, bool) {
+            char target[512] = {};
+            const std::string link = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            std::lock_guard lock(m);
+            ++syncs[n > 0 ? fs::path(target).filename().string() : "?"];
+            return 0;
+        });
+        journal.write("gap 0\nwait 2\ndown right\nwait 2\nup\n");
+        journal.boardChanged(1, "x");
+        // The syncing thread wakes every second; under load it may take longer.
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard lock(m);
+                if (syncs[kFile] > 0) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::lock_guard lock(m);
+        EXPECT_GE(syncs[kFile], 1);
+    }
+    EXPECT_EQ(syncs[dir.path().filename().string()], 1);
+    EXPECT_GE(syncs[kFile], 1);
 }
 
 std::string polls(const InputHistory& h) {
@@ -272,7 +390,10 @@ TEST(ResumeReading, WhatIsNoJournalIsRefusedAndChangesNothing) {
         {"shot.script", "gap 0\nshot a.png\n", "line 2"},
         {"nogap.script", "wait 2\nkey e\n", "line 1"},
         {"bad.script", "gap 0\nwait x\n", "script line 2"},
-        {"long.script", "gap 0\n# " + std::string(5000, 'x') + "\n", "too long"},
+        {"long.script", "gap 0\n# " + std::string(5000, 'x') + "\n", "longer than 4096"},
+        // No line end for a gigabyte is no journal cut by a crash.
+        {"nuls.script", "gap 0\n" + std::string(100000, '\0'), "line 2 is longer than 4096"},
+        {"escapes.script", "gap 0\n\x1b[2J\x1b]2;PWNED\a\n", "\\x1B[2J\\x1B]2;PWNED\\x07"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +411,10 @@ TEST(ResumeReading, WhatIsNoJournalIsRefusedAndChangesNothing) {
     EXPECT_FALSE(loadJournal((dir.path() / "missing.script").string(), h, &error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(loadJournal(dir.path().string(), h, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    // A FIFO, with no writer, is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(loadJournal((dir.path() / "fifo").string(), h, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 

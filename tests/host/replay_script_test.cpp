@@ -1,8 +1,14 @@
-// Script lines: each command written as the line it was read from, and the lines refused.
+// Script lines: each command written as the line it was read from, and the lines refused; script
+// files read a line at a time, with the line limit, from a file and from a FIFO.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
 
 #include "host/replay/script.h"
 #include "support/scripts.h"
+#include "support/temp_dir.h"
 
 namespace gx {
 namespace {
@@ -26,6 +32,91 @@ TEST(SessionScript, TheLinesOfAJournalReadBackAsWritten) {
         std::string error;
         EXPECT_FALSE(parseScriptLine(bad, 7, cs, &error)) << bad;
         EXPECT_NE(error.find("script line 7"), std::string::npos) << error;
+    }
+}
+
+// Whatever comes through a file, a message shows it as plain text: no byte of it can reach a
+// terminal as a control.
+TEST(SessionScript, TextFromFilesIsShownEscaped) {
+    const struct {
+        std::string raw, shown;
+    } cases[] = {
+        {"key e", "key e"},
+        {"\x1b[2J\x1b]2;PWNED\a", "\\x1B[2J\\x1B]2;PWNED\\x07"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x7f\x9b\xc3\xa4", "\\x7F\\x9B\\xC3\\xA4"},  // DEL, a C1 control, UTF-8
+        {std::string(90, 'x'), std::string(80, 'x') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownText(c.raw), c.shown);
+}
+
+// The longest line a script may have is 4,096 characters, from a file as from a FIFO; one more
+// is refused, naming the line.
+TEST(ScriptFiles, TakeLinesOfUpTo4096Characters) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "s.script").string();
+    const struct {
+        const char* what;
+        bool fifo;
+        size_t length;
+        bool taken;
+    } cases[] = {
+        {"file, 4096", false, 4096, true},
+        {"file, 4097", false, 4097, false},
+        {"FIFO, 4096", true, 4096, true},
+        {"FIFO, 4097", true, 4097, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        const std::string text = "wait 1\n#" + std::string(c.length - 1, 'x') + "\nkey e\n";
+        std::thread writer;
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            writer = std::thread([&] { std::ofstream(path) << text; });
+        } else {
+            dir.write("s.script", text);
+        }
+        std::vector<std::string> lines;
+        std::string error;
+        try {
+            ScriptFile script(path);
+            for (ScriptCommand cmd; script.next(cmd);) lines.push_back(*scriptLine(cmd));
+        } catch (const ScriptError& e) {
+            error = e.message;
+        }
+        if (writer.joinable()) writer.join();
+        if (c.taken) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(lines, (std::vector<std::string>{"wait 1", "key e"}));
+        } else {
+            EXPECT_NE(error.find("script line 2: longer than 4096 characters"), std::string::npos)
+                << error;
+            // A regular file is checked whole before anything plays.
+            if (!c.fifo) EXPECT_TRUE(lines.empty());
+        }
+    }
+}
+
+// Watched in the window, a script is a regular file without shot lines.
+TEST(ScriptFiles, AWatchedScriptWritesNoFiles) {
+    test::TempDir dir;
+    dir.write("shot.script", "gap 0\nwait 5\nshot notes.txt\n");
+    const ScriptFile::Options watched{.fifoToo = false, .refuseShots = true};
+    try {
+        ScriptFile script((dir.path() / "shot.script").string(), watched);
+        ADD_FAILURE() << "a shot line was taken";
+    } catch (const ScriptError& e) {
+        EXPECT_NE(e.message.find("script line 3: a shot line; a watched session writes no files"),
+                  std::string::npos)
+            << e.message;
+    }
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    try {
+        ScriptFile script((dir.path() / "fifo").string(), watched);
+        ADD_FAILURE() << "a FIFO was taken";
+    } catch (const ScriptError& e) {
+        EXPECT_NE(e.message.find("not a regular file"), std::string::npos) << e.message;
     }
 }
 

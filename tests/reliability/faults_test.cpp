@@ -217,8 +217,8 @@ const Fault kFaults[] = {
      .setUp = "",
      .run = "XDG_STATE_HOME=$PWD/state $G --data $D --resume 2020-01-01-000000-1",
      .status = 2,
-     .says = "gambolix: cannot resume 2020-01-01-000000-1: no such file, and no kept game of that "
-             "id (gambolix --resume --list lists them); nothing was changed",
+     .says = "gambolix: cannot resume 2020-01-01-000000-1: no kept game of that id (gambolix "
+             "--resume --list lists them); nothing was changed",
      .check = {}},
     {.name = "ARecordingOntoAJournalIsRefused",
      .needsMount = false,

@@ -298,6 +298,28 @@ TEST_F(WindowKeyboardPointer, KeysAlonePlayAnOpeningACastlingANewGameAndLeave) {
     EXPECT_EQ(differences(fresh, *again, 0, 8, 130, 199), "") << "the panel\n" << recorded;
 }
 
+// A burst of keys with no pause between them: the release of Space and the press of Return come
+// to the window together, and the queue still gives the program the polls it needs between them,
+// so the pick-up and the drop both count.
+TEST_F(WindowKeyboardPointer, ABurstWithNoPauseStillPicksUpAndDrops) {
+    GameWindow game = startGame({.scale = 2, .aspect = false});
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    const Step e2 = pointAtSquare(4, 6);
+    game.pointTo(e2.x, e2.y);
+    game.key("F2");
+    game.key("--delay 0 space Up Return", 500);
+    // The arrow off the board, where the comparison does not look.
+    const Step off = pointAt(306, 186);
+    game.pointTo(off.x, off.y);
+    const std::vector<Step> steps = {e2, leftClick(), pointAtSquare(4, 5), rightClick(), off};
+    const std::optional<RgbImage> expected = headlessShot(dir(), scriptFor(steps), "e2-e3");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(differences(game.capture(), *expected, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "");
+    game.key("Escape");
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+}
+
 TEST_F(WindowKeyboardPointer, OffEveryKeyReachesTheGameAsBefore) {
     GameWindow game = startGame({.scale = 2, .aspect = false, .record = "session.script"});
     ASSERT_TRUE(game.waitForWindow()) << game.err();

@@ -4,6 +4,8 @@
 // game writes its journal into its scratch folder (XDG_STATE_HOME), never into the real home.
 #include <signal.h>
 
+#include <algorithm>
+
 #include "window/x_session.h"
 
 namespace gx::window_test {
@@ -33,8 +35,22 @@ void expectSameBesidesPointer(const RgbImage& seen, const RgbImage& expected) {
     EXPECT_EQ(differences(seen, expected, 0, 0, parkPointer().x - 1, 199), "");
 }
 
+// The session journals in a scratch folder's state folder, the last written first.
+std::vector<fs::path> journalsIn(const fs::path& dir) {
+    std::vector<fs::path> found;
+    const fs::path folder = dir / "state" / "gambolix";
+    if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("journal-", 0) == 0) found.push_back(e.path());
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) > fs::last_write_time(b);
+    });
+    return found;
+}
+
 fs::path journalIn(const fs::path& dir) {
-    return dir / "state" / "gambolix" / "journal.script";
+    const std::vector<fs::path> all = journalsIn(dir);
+    return all.empty() ? fs::path() : all.front();
 }
 
 TEST_F(WindowUndo, TwoMovesTakenBackAndANewMoveEndsRedo) {
@@ -125,13 +141,16 @@ TEST_F(WindowResume, AGameKilledComesBackWhereItStood) {
     EXPECT_EQ(differences(again.capture(), before, 0, 0, 319, 199), "");
     // A kill loses no line: nothing is said about a cut journal.
     EXPECT_EQ(again.err(), "");
-    // The game goes on: a move, then Esc; the new journal begins with the old one's lines and
-    // the last session's is kept.
+    // The game goes on: a move, then Esc; the new session's journal begins with the old one's
+    // lines, and the old one stays as it was.
+    const fs::path killed = journalIn(dir());
     play(again, {pointAtSquare(1, 3), rightClick(), parkPointer()});  // b7-b5
     again.key("Escape");
     EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
-    EXPECT_EQ(slurp(journalIn(dir()).replace_filename("journal.previous.script")), journal);
+    ASSERT_EQ(journalsIn(dir()).size(), 2u);
+    EXPECT_EQ(slurp(killed), journal);
     const std::string resumed = slurp(journalIn(dir()));
+    EXPECT_NE(journalIn(dir()), killed);
     EXPECT_NE(resumed.find(journal), std::string::npos);
 }
 
@@ -140,8 +159,9 @@ TEST_F(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
     const std::string whole =
         "gap 0\nwait 20\nmove 442 150\nwait 20\ndown left\nwait 2\nup\nwait 20\n"
         "move 442 110\nwait 20\ndown right\nwait 2\nup\n";
-    fs::create_directories(journalIn(dir()).parent_path());
-    test::spit(journalIn(dir()), whole + "wait 20\nmove 40");
+    const fs::path cut = dir() / "state" / "gambolix" / "journal-2026-01-01-000000-1.script";
+    fs::create_directories(cut.parent_path());
+    test::spit(cut, whole + "wait 20\nmove 40");
     const std::optional<RgbImage> expected = headlessShot(dir(), whole, "whole");
     ASSERT_TRUE(expected);
 
@@ -151,7 +171,7 @@ TEST_F(WindowResume, AJournalCutByACrashResumesToItsLastWholeLineAndSaysSo) {
     game.pointTo(parkPointer().x + 1, parkPointer().y);
     game.pointTo(parkPointer().x, parkPointer().y);
     expectSameBesidesPointer(game.capture(), *expected);
-    EXPECT_EQ(game.err(), "gambolix: " + journalIn(dir()).string() +
+    EXPECT_EQ(game.err(), "gambolix: " + cut.string() +
                               " ends in the middle of a line, as after a crash: resuming up to "
                               "its last whole line (14)\n");
     game.key("Escape");

@@ -180,6 +180,7 @@ struct GameOptions {
     int shotScale = 0;            // --shot-scale, when not 0
     bool resume = false;          // --resume
     std::string replay = {};      // --replay this journal
+    fs::path state = {};          // XDG_STATE_HOME, the journals' home; in/state when empty
     // The configuration folder (XDG_CONFIG_HOME) is in/config; false: it already remembers that
     // the help was shown, so the game starts straight away; true: a first start, with the help.
     bool firstStart = false;
@@ -203,7 +204,7 @@ class GameWindow {
         args.insert(args.end(), {"--scale", std::to_string(o.scale)});
         if (!o.aspect) args.push_back("--no-aspect");
         const fs::path& dir = o.in;
-        const std::string state = (dir / "state").string();
+        const std::string state = (o.state.empty() ? dir / "state" : o.state).string();
         // Never the developer's own configuration.
         const fs::path config = dir / "config";
         fs::create_directories(config / "gambolix");
@@ -244,8 +245,10 @@ class GameWindow {
     bool waitForWindow(int seconds = 30) {
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {
+            // This game's window, by its process, where several play at once.
             const std::string id =
-                shellOutput(x_.env("xdotool search --onlyvisible --name '^Gambolix$' 2>/dev/null"));
+                shellOutput(x_.env("xdotool search --all --onlyvisible --pid " +
+                                   std::to_string(pid_) + " --name '^Gambolix$' 2>/dev/null"));
             if (!id.empty()) {
                 window_ = id.substr(0, id.find('\n'));
                 return true;

@@ -26,9 +26,8 @@ std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replay
         // refused.
         try {
             ps->script_ = std::make_unique<HeadlessHost>(
-                std::make_unique<ScriptFile>(o.watchFile,
-                                             ScriptFile::Options{.fifoToo = false,
-                                                                 .refuseShots = true}),
+                std::make_unique<ScriptFile>(
+                    o.watchFile, ScriptFile::Options{.fifoToo = false, .refuseShots = true}),
                 0, pc.screen, pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
         } catch (const ScriptError& e) {
             return refuse(e.message);
@@ -40,19 +39,23 @@ std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replay
         return refuse("--record " + o.record + " is one of the journals; name another file");
     if (!o.resume) return ps;
     ps->resumedFrom_ = o.resumeFile;
+    // A kept game's id is its start and process: digits and dashes. A name that is no file and
+    // looks like one is looked for among the kept games; anything else is a file.
     struct stat st {};
-    if (ps->resumedFrom_.empty() || ::stat(ps->resumedFrom_.c_str(), &st) != 0) {
-        // No file of that name: the kept game of that id, or with none given the one written
-        // last.
-        const std::vector<KeptJournal> kept = folder.empty() ? std::vector<KeptJournal>{}
-                                                             : keptJournals(folder);
+    const std::string& named = ps->resumedFrom_;
+    const bool anId = !named.empty() &&
+                      named.find_first_not_of("0123456789-") == std::string::npos &&
+                      ::stat(named.c_str(), &st) != 0;
+    if (named.empty() || anId) {
+        const std::vector<KeptJournal> kept =
+            folder.empty() ? std::vector<KeptJournal>{} : keptJournals(folder);
         const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptJournal& j) {
-            return ps->resumedFrom_.empty() || j.id == ps->resumedFrom_;
+            return named.empty() || j.id == named;
         });
-        if (found == kept.end() && !ps->resumedFrom_.empty())
-            return refuse("cannot resume " + shownText(ps->resumedFrom_) +
-                          ": no such file, and no kept game of that id (gambolix --resume --list "
-                          "lists them); nothing was changed");
+        if (found == kept.end() && anId)
+            return refuse("cannot resume " + shownText(named) +
+                          ": no kept game of that id (gambolix --resume --list lists them); "
+                          "nothing was changed");
         if (found == kept.end()) {
             std::cerr << "gambolix: no earlier session to resume"
                       << (folder.empty() ? "" : " (there is no journal in " + folder + ")")

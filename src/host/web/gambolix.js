@@ -39,6 +39,8 @@ const Gx = (() => {
 
   // ---- events for the host: [kind, a, b, c, d] ----
   const kMotion = 1, kButton = 2, kKey = 3, kText = 4, kNewRun = 5;
+  // A wait no longer than this is for the next frame: something waits to be shown.
+  const kFrameWaitMs = 34;
   const events = [];
   let waiter = null;
   let lastSpot = null;
@@ -186,10 +188,11 @@ const Gx = (() => {
       resolve();
       return;
     }
-    // The test hooks' measure of a program at rest: poll waits in a row with nothing queued,
-    // since the last event taken or animation frame.
+    // The test hooks' measure of a program at rest: poll waits in a row with nothing queued and
+    // nothing to show (the idle wake's, not a wait for the next frame), since the last event
+    // taken or animation frame.
     if (!endOnInput) test.calm = 0;
-    else if (events.length === 0) ++test.calm;
+    else if (events.length === 0 && timeoutMs > kFrameWaitMs) ++test.calm;
     const w = { resolve, endOnInput, motionAt: now + motionMs, motionTimer: null };
     waiter = w;
     w.timer = setTimeout(wake, timeoutMs);

@@ -27,14 +27,18 @@ layer_rule() {
 layer_rule machine game host
 layer_rule game host
 layer_rule host game
-# The host's folders: the shared pieces, the input rules and the replays know no host that uses
-# them; the window and the page know nothing of each other; and no two folders include each
+# The host's folders: the shared pieces, the input rules, the replays and the options know no host
+# that uses them; the window, the page and the rooms know nothing of each other; and no two folders include each
 # other, so that the includes run one way.
-layer_rule host/shared host/window host/web host/headless
-layer_rule host/input host/window host/web host/headless
-layer_rule host/replay host/window host/web host/headless
-layer_rule host/window host/web
-layer_rule host/web host/window
+layer_rule host/shared host/window host/web host/headless host/net
+layer_rule host/input host/window host/web host/headless host/net
+layer_rule host/replay host/window host/web host/headless host/net
+layer_rule host/options host/window host/web host/headless host/net
+layer_rule host/window host/web host/net
+layer_rule host/web host/window host/net
+# The rooms (net/) know neither the window, the page nor the headless runner: the entry point
+# (src/room_run.cpp) puts a room together with the window or a script.
+layer_rule host/net host/window host/web host/headless
 host_folders=$(cd src/host && ls -d */ | tr -d /)
 includes_of() {  # folder -> the other host folders it includes from
     grep -rhoE --include='*.cpp' --include='*.h' '#include *"host/[a-z_]+/' "src/host/$1" 2>/dev/null |

@@ -13,7 +13,9 @@ gx_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev)
+# libnats-dev (the NATS client) and libssl-dev (libcrypto) for the rooms shared over the network.
+GX_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libadplug-dev libpng-dev libnats-dev
+                   libssl-dev)
 # What cpack needs for the Debian package: dpkg-shlibdeps (dpkg-dev) and file.
 GX_PACKAGE_PACKAGES=(dpkg-dev file)
 # The browser build (scripts/web.sh): Emscripten, and dpkg-source for adplug's source package.
@@ -23,4 +25,5 @@ GX_WEB_PACKAGES=(emscripten dpkg-dev python3)
 GX_WEB_TEST_PACKAGES=(chromium)
 GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
                   xvfb xdotool x11-utils libxtst-dev imagemagick sox xauth man-db
-                  desktop-file-utils hyperfine time "${GX_PACKAGE_PACKAGES[@]}" lintian)
+                  desktop-file-utils hyperfine time "${GX_PACKAGE_PACKAGES[@]}" lintian
+                  nats-server nftables iproute2 vde2)

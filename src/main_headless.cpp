@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     if (options->listJournals) return gx::listKeptGames();
     auto files = gx::dataFiles(*options);
     if (!files) return 2;
-    if (!options->headless) runWindowProgram(argv);
+    // A room's run, headless too, is the window program's: this one links no network client.
+    if (!options->headless || options->inRoom()) runWindowProgram(argv);
     return gx::runGuarded([&] { return gx::runHeadless(*options, std::move(*files)); });
 }

@@ -10,6 +10,7 @@
 #include "host/window/window_host.h"
 #include "host/window/window_run.h"
 #include "program.h"
+#include "room_run.h"
 
 namespace gx {
 namespace {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     auto files = gx::dataFiles(*options);
     if (!files) return 2;
     return gx::runGuarded([&] {
+        if (options->inRoom()) return gx::runRoom(*options, std::move(*files));
         return options->headless ? gx::runHeadless(*options, std::move(*files))
                                  : gx::runWindow(*options, std::move(*files));
     });

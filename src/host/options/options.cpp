@@ -24,6 +24,12 @@ const char* const kUsage =
     "  --resume --list    list the kept games (the last 20 sessions that moved a piece)\n"
     "  --replay FILE      watch a journal or recording in the window at its pace: Space\n"
     "                     pauses, Right steps, Esc leaves\n"
+    "  --new-room         open a room for a friend elsewhere: its code shows on the picture\n"
+    "                     (headless: the code is printed and the program ends)\n"
+    "  --join CODE        play in the room of CODE\n"
+    "  --watch CODE       watch the room of CODE without playing\n"
+    "  --server URL       the room's server, nats://HOST:PORT (a comma list for a cluster;\n"
+    "                     default nats://127.0.0.1:4222)\n"
     "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
     "  --headless         no window: input from --script, frames to PNG files\n"
     "  --script FILE      headless: the input script\n"
@@ -84,6 +90,11 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
             o->headless = true;
         } else if (arg == "--no-mouse") {
             o->noMouse = true;
+        } else if (arg == "--new-room") {
+            o->newRoom = true;
+        } else if (arg == "--join" || arg == "--watch" || arg == "--server") {
+            if (!value(&v) || v.empty()) return bad(arg + " needs a value");
+            (arg == "--join" ? o->joinCode : arg == "--watch" ? o->watchCode : o->server) = v;
         } else if (arg == "--no-journal") {
             o->noJournal = true;
         } else if (arg == "--resume") {
@@ -126,7 +137,15 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         *message = "gambolix: --script, --shot and --audio need --headless";
         return ParseOutcome::UsageError;
     }
-    if (o->headless && !o->record.empty()) {
+    if ((o->newRoom ? 1 : 0) + !o->joinCode.empty() + !o->watchCode.empty() > 1) {
+        *message = "gambolix: --new-room, --join and --watch go one at a time";
+        return ParseOutcome::UsageError;
+    }
+    if (o->inRoom() && (o->resume || !o->watchFile.empty())) {
+        *message = "gambolix: a room goes with neither --resume nor --replay";
+        return ParseOutcome::UsageError;
+    }
+    if (o->headless && !o->record.empty() && !o->inRoom()) {
         *message = "gambolix: --record needs the window, not --headless";
         return ParseOutcome::UsageError;
     }

@@ -32,6 +32,11 @@ struct Options {
     bool listJournals = false;  // --resume --list
     int keptJournals = 20;      // the journals kept, the newest
     std::string watchFile;      // --replay FILE: watched in the window
+    // A room shared with players elsewhere: a new one, one joined, one watched, on a server.
+    bool newRoom = false;
+    std::string joinCode, watchCode;
+    std::string server;  // nats:// addresses, comma-separated; empty: the local default
+    bool inRoom() const { return newRoom || !joinCode.empty() || !watchCode.empty(); }
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

@@ -42,10 +42,12 @@ void ScriptRecorder::flush() {
     out_.str("");
 }
 
-void ScriptRecorder::endPoll(int pixelX, int pixelY, int buttons, const TimeOfDay* clock) {
+void ScriptRecorder::endPoll(int pixelX, int pixelY, int buttons, const TimeOfDay* clock,
+                             bool clockIsInput) {
     ++polls_;
     const bool moved = pixelX >= 0 && (pixelX != state_.x || pixelY != state_.y);
-    if (!moved && buttons == state_.buttons && keys_.empty()) {
+    const bool clockInput = clockIsInput && clock && !sameShown(state_.clock, *clock);
+    if (!moved && buttons == state_.buttons && keys_.empty() && !clockInput) {
         if (clock && !pendingClock_ && !sameShown(state_.clock, *clock)) {
             pendingClock_ = *clock;
             pendingPoll_ = polls_;

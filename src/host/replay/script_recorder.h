@@ -34,7 +34,10 @@ class ScriptRecorder {
     // The end of a poll that returned to the program, with the pointer's place as the host gave
     // it to the driver (picture pixels; negative while it has given none), the buttons, and the
     // time of day the program reads until its next poll (none: the clock is not recorded).
-    void endPoll(int pixelX, int pixelY, int buttons, const TimeOfDay* clock = nullptr);
+    // With `clockIsInput` a change of the clock's text is written at this poll, as input is (a
+    // room's tick, which the program was given as its only input at that poll).
+    void endPoll(int pixelX, int pixelY, int buttons, const TimeOfDay* clock = nullptr,
+                 bool clockIsInput = false);
     // An undo or a redo, made at the poll after the last one that returned.
     void writeEdit(const ScriptCommand& c);
     // A replay has brought the program to `state` and hands it on: polls count from here.

@@ -1,5 +1,6 @@
 #include "host/window/event_pump.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,16 @@ static_assert(hid::kLeftCtrl == SDL_SCANCODE_LCTRL && hid::kRightGui == SDL_SCAN
               hid::kNumLock == SDL_SCANCODE_NUMLOCKCLEAR &&
               hid::kScrollLock == SDL_SCANCODE_SCROLLLOCK && hid::kAltGr == SDL_SCANCODE_MODE);
 
+std::atomic<bool> wakeQueued{false};
+
 }  // namespace
+
+void EventPump::wakeFromAnyThread() {
+    if (wakeQueued.exchange(true)) return;
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    if (SDL_PushEvent(&e) != 1) wakeQueued = false;
+}
 
 // Notes what a window event means for the frame; returns whether the window must be drawn again.
 bool EventPump::windowChanged(uint8_t event) {
@@ -176,6 +186,11 @@ bool EventPump::take(const SDL_Event& e, For to, bool oneButtonChange, PollTake&
             if (queue_.mouseButton(bit, down, took) && oneButtonChange) return true;
             break;
         }
+        case SDL_USEREVENT:  // a wake: the program has something to take at its poll
+            wakeQueued = false;
+            if (report) break;
+            took.input = true;
+            return true;
         case SDL_CONTROLLERDEVICEADDED:
             sources_.openPad(e.cdevice.which);
             break;

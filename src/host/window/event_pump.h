@@ -53,6 +53,10 @@ class EventPump {
     // ended it.
     bool reportEnded();
 
+    // Puts an event in SDL's queue that ends the window's wait as input does; thread-safe, and
+    // one at a time however often it is called before the pump takes it.
+    static void wakeFromAnyThread();
+
     // While watching, the program gets nothing of the window's pointer or buttons, and undo and
     // redo do nothing.
     void setWatching(bool watching) { watching_ = watching; }

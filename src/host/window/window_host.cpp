@@ -279,6 +279,16 @@ void WindowHost::notice(const std::string& text) {
     impl_->noticeUntilNs = nowNs() + kShownNs;
 }
 
+void WindowHost::banner(const std::string& text) {
+    impl_->noticeText = text.empty() ? std::vector<std::string>{} : noticeLines(text);
+    ++impl_->noticeSerial;
+    impl_->noticeUntilNs = UINT64_MAX;
+}
+
+void WindowHost::wake() {
+    EventPump::wakeFromAnyThread();
+}
+
 void WindowHost::setClock(VirtualClock* clock) {
     impl_->clock = clock;
     TimeOfDay now;

@@ -38,6 +38,11 @@ class WindowHost : public Pacer {
     void setRecorder(ScriptRecorder* recorder);
     // Shows a few words over the picture for a moment (never in the screen or a screenshot).
     void notice(const std::string& text);
+    // The same until it is put away (an empty text) or another notice takes its place.
+    void banner(const std::string& text);
+    // Ends the window's wait at once, from any thread: something for the program came from
+    // elsewhere (a room's message).
+    static void wake();
 
     // ---- undo, resume and watching ----
     // The clock the program reads, set to the time of day at the end of every poll, so that the

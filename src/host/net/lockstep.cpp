@@ -1,0 +1,138 @@
+#include "host/net/lockstep.h"
+
+#include <sstream>
+
+namespace gx {
+
+std::string roomPollText(const TimeOfDay& sentAt, const std::string& lines) {
+    ScriptCommand clock;
+    clock.kind = ScriptCommand::Kind::Clock;
+    clock.time = sentAt;
+    std::string text = *scriptLine(clock) + '\n';
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("wait ", 0) == 0 ||
+            line.rfind("gap ", 0) == 0 || line.rfind("clock ", 0) == 0)
+            continue;
+        text += line + '\n';
+    }
+    return text;
+}
+
+std::optional<RoomPoll> readRoomPoll(const std::string& text) {
+    RoomPoll p;
+    std::istringstream in(text);
+    int lineNo = 0;
+    std::vector<ScriptCommand> got;
+    for (std::string line; std::getline(in, line);) {
+        if (++lineNo > kMostMessageLines || line.size() > kMaxScriptLine) return std::nullopt;
+        got.clear();
+        if (!parseScriptLine(line, lineNo, got, nullptr) || got.size() != 1 || got[0].shorthand)
+            return std::nullopt;
+        const ScriptCommand& c = got[0];
+        using K = ScriptCommand::Kind;
+        if (lineNo == 1) {
+            if (c.kind != K::Clock) return std::nullopt;
+            p.sentAt = c.time;
+            continue;
+        }
+        switch (c.kind) {
+            case K::Move:
+            case K::Down:
+            case K::Up:
+            case K::Key:
+                if (p.edit != RoomPoll::Edit::None) return std::nullopt;
+                p.commands.push_back(c);
+                break;
+            case K::Undo:
+            case K::Redo:
+                if (p.edit != RoomPoll::Edit::None || !p.commands.empty()) return std::nullopt;
+                p.edit = c.kind == K::Undo ? RoomPoll::Edit::Undo : RoomPoll::Edit::Redo;
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (lineNo == 0) return std::nullopt;
+    return p;
+}
+
+TimeOfDay streamTimeOfDay(int64_t timeNs) {
+    constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+    int64_t ms = (timeNs / 1'000'000) % kDayMs;
+    if (ms < 0) ms += kDayMs;
+    TimeOfDay t;
+    t.hours = static_cast<int>(ms / 3'600'000);
+    t.minutes = static_cast<int>(ms / 60'000 % 60);
+    t.seconds = static_cast<int>(ms / 1000 % 60);
+    t.hundredths = static_cast<int>(ms / 10 % 100);
+    return t;
+}
+
+Applied Lockstep::next(const StreamMessage& m) {
+    Applied a;
+    std::string plain;
+    a.why = opener_.open(m.data.data(), m.data.size(), &plain, &a.sender);
+    if (a.why != Opened::Ok) return a;
+    const std::optional<RoomPoll> poll = readRoomPoll(plain);
+    if (!poll) {
+        a.malformed = true;
+        return a;
+    }
+    a.ok = true;
+    a.clock = streamTimeOfDay(m.timeNs);
+    a.sentAt = poll->sentAt;
+    a.edit = poll->edit;
+    a.tick = poll->tick();
+    using K = ScriptCommand::Kind;
+
+    // Where the sender's own pointer is, whether or not it reaches the program.
+    Hand& hand = hands_[a.sender];
+    for (const ScriptCommand& c : poll->commands)
+        if (c.kind == K::Move) hand = {c.x, c.y};
+
+    // A holder that has gone quiet lets go.
+    if (held_ && holder_ != a.sender && m.timeNs - holderLastNs_ > kPointerHoldMostNs)
+        held_ = false, holder_ = 0;
+    if (a.sender == holder_) holderLastNs_ = m.timeNs;
+    const bool taken =
+        holder_ != 0 && holder_ != a.sender && (held_ || m.timeNs < releasedAt_ + kPointerGraceNs);
+    bool pressed = false;
+    for (const ScriptCommand& c : poll->commands) {
+        const bool pointer = c.kind == K::Move || c.kind == K::Down || c.kind == K::Up;
+        if (pointer && taken) {
+            a.pointerTaken = true;
+            continue;
+        }
+        a.commands.push_back(c);
+        pressed |= c.kind == K::Down;
+    }
+    if (a.commands.empty()) return a;
+    // The sender's commands act where its own pointer is: the program's pointer goes there
+    // first, unless the sender's pointer was dropped (then they act where the holder put it).
+    if (!taken && hand.x >= 0 && (hand.x != x_ || hand.y != y_) && a.commands[0].kind != K::Move) {
+        ScriptCommand move;
+        move.kind = K::Move;
+        move.x = hand.x;
+        move.y = hand.y;
+        a.commands.insert(a.commands.begin(), move);
+    }
+    for (const ScriptCommand& c : a.commands) {
+        if (c.kind == K::Move) x_ = c.x, y_ = c.y;
+        if (c.kind == K::Down) buttons_ |= c.buttons;
+        if (c.kind == K::Up) buttons_ = 0;
+    }
+    if (pressed) {
+        holder_ = a.sender;
+        holderLastNs_ = m.timeNs;
+    }
+    if (buttons_ != 0) {
+        held_ = true;
+    } else if (held_ && holder_ == a.sender) {
+        held_ = false;
+        releasedAt_ = m.timeNs;
+    }
+    return a;
+}
+
+}  // namespace gx

@@ -1,0 +1,38 @@
+// A room: its code, which the players read out and type, and what the code gives everyone who
+// holds it: the subject the room's messages go to on the server and the key they are sealed with.
+// The server sees only the subject, a one-way digest of the code, and sealed bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gx {
+
+// The code's characters: Crockford's base 32 (no I, L, O or U), 24 of them for 120 bits from the
+// system's random source, shown in six groups of four.
+inline constexpr int kRoomCodeChars = 24;
+
+// A new code, e.g. "7KQ3-M0ZD-...". Throws std::runtime_error when the system gives no random
+// bytes.
+std::string newRoomCode();
+
+// The code as typed (any case, with or without dashes and blanks; O read as 0, I and L as 1)
+// in its one written form, grouped; nothing when it is not a code.
+std::optional<std::string> normalRoomCode(const std::string& typed);
+
+// What the code gives: the room's name on the server (hex, 32 characters), its subject
+// "gbx.NAME.in", its stream "GBX_NAME", and the 256-bit key. HKDF-SHA256 of the code, with a
+// salt of our own and one label for each, so the name says nothing of the key.
+struct RoomKeys {
+    std::string name, subject, stream;
+    std::array<uint8_t, 32> key{};
+};
+RoomKeys roomKeys(const std::string& code);
+
+// The page's link for a room: the code goes after the '#', which a browser never sends to the
+// server, so no web server's log holds it.
+std::string roomLink(const std::string& pageUrl, const std::string& code);
+
+}  // namespace gx

@@ -1,0 +1,171 @@
+#include "host/net/room_host.h"
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+#include "machine/errors.h"
+
+namespace gx {
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waiting for the participant's own last messages to come back before it leaves, at most.
+constexpr int64_t kLeaveWaitNs = 10'000'000'000;
+
+}  // namespace
+
+RoomHost::RoomHost(Pc& pc, Replayer& replayer, RoomLink& link, Lockstep& lockstep, Sealer* sealer)
+    : pc_(pc), replayer_(replayer), link_(link), lockstep_(lockstep), sealer_(sealer) {}
+
+void RoomHost::send(const std::string& plain) {
+    std::vector<uint8_t> sealed = sealer_->seal(plain);
+    link_.send(std::move(sealed), messageId(sealer_->senderId(), sealer_->counter()));
+    ++sent_;
+}
+
+void RoomHost::sendPoll(const std::string& lines, const TimeOfDay& now) {
+    if (!sealer_) return;
+    // Esc leaves this participant alone: it is never the room's.
+    std::string kept;
+    bool input = false;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "key Esc") {
+            leaving_ = true;
+            continue;
+        }
+        input |= line.rfind("move ", 0) == 0 || line.rfind("down ", 0) == 0 || line == "up" ||
+                 line.rfind("key ", 0) == 0;
+        kept += line + '\n';
+    }
+    if (!input) return;
+    send(roomPollText(now, kept));
+}
+
+void RoomHost::sendEdit(bool undo, const TimeOfDay& now) {
+    if (!sealer_) return;
+    send(roomPollText(now, undo ? "undo 0\n" : "redo\n"));
+}
+
+void RoomHost::noteLink() {
+    const bool lost = link_.lost();
+    if (lost == lost_) return;
+    lost_ = lost;
+    if (lost) {
+        const std::string why = link_.trouble();
+        std::cerr << "gambolix: the room's server cannot be reached; retrying"
+                  << (why.empty() ? "" : " (" + why + ")") << '\n';
+    } else {
+        std::cerr << "gambolix: the room's server is back\n";
+    }
+    if (side_) side_->linkChanged(lost);
+}
+
+bool RoomHost::applyNext() {
+    StreamMessage m;
+    while (link_.next(&m)) {
+        Applied a = lockstep_.next(m);
+        if (!a.ok) {
+            ++dropped_;
+            // Said once for each reason: a server that sends rubbish could fill the terminal.
+            const int reason = a.malformed ? 0 : static_cast<int>(a.why);
+            if (!saidDrop_[reason]) {
+                saidDrop_[reason] = true;
+                std::cerr << "gambolix: a message of the room was dropped: "
+                          << (a.malformed ? "it is no poll of ours" : openedWhy(a.why))
+                          << " (all participants drop it alike)\n";
+            }
+            continue;
+        }
+        ++applied_;
+        const bool mine = sealer_ && a.sender == sealer_->senderId();
+        if (mine) ++ownBack_;
+        // The program's clock is the stream's: the same on every participant.
+        ScriptCommand clock;
+        clock.kind = ScriptCommand::Kind::Clock;
+        clock.time = a.clock;
+        giveInput(clock, pc_.keyboard, pc_.mouse, pc_.virtualClock, state_.buttons);
+        replayer_.addInput(clock);
+        state_.clock = a.clock;
+        for (const ScriptCommand& c : a.commands) {
+            giveInput(c, pc_.keyboard, pc_.mouse, pc_.virtualClock, state_.buttons);
+            replayer_.addInput(c);
+            if (c.kind == ScriptCommand::Kind::Move) {
+                state_.x = pc_.mouse.pointerPixelX();
+                state_.y = pc_.mouse.pointerPixelY();
+            } else if (c.kind == ScriptCommand::Kind::Key) {
+                keys_.push_back(c.key);
+            }
+        }
+        tickApplied_ = a.tick;
+        tickDue_ = mine && !a.tick;
+        tickAtNs_ = steadyNs() + kTickAfterNs;
+        settle_ = kSettlePolls;
+        if (heard_) heard_(a);
+        if (side_) side_->applied();
+        // Undo and redo start the program again here (RestartRequest), every participant alike.
+        if (a.edit == RoomPoll::Edit::Undo) replayer_.undo();
+        if (a.edit == RoomPoll::Edit::Redo) replayer_.redo();
+        return true;
+    }
+    return false;
+}
+
+void RoomHost::endPoll() {
+    if (!recorder_) {
+        keys_.clear();
+        tickApplied_ = false;
+        return;
+    }
+    for (const std::string& k : keys_) recorder_->key(k);
+    keys_.clear();
+    recorder_->endPoll(state_.x, state_.y, state_.buttons, state_.clock ? &*state_.clock : nullptr,
+                       tickApplied_);
+    tickApplied_ = false;
+}
+
+void RoomHost::poll() {
+    if (side_) side_->programPolled();
+    if (settle_ > 0) {
+        --settle_;
+        endPoll();
+        return;
+    }
+    for (;;) {
+        if (leaving_) throw QuitRequest{0};
+        if (applyNext()) {
+            endPoll();
+            return;
+        }
+        noteLink();
+        if (sealer_ && tickDue_ && steadyNs() >= tickAtNs_) {
+            tickDue_ = false;
+            send(roomPollText(SystemClock().now(), ""));
+        }
+        if (side_ && side_->finished()) {
+            if (leftAtNs_ == 0) leftAtNs_ = steadyNs();
+            const bool back = ownBack_ >= sent_ && !tickDue_;
+            if (back || steadyNs() - leftAtNs_ > kLeaveWaitNs) throw QuitRequest{0};
+        }
+        if (side_) side_->hold();
+    }
+}
+
+void RoomHost::animationFrame() {
+    if (side_) side_->animationFrame();
+}
+
+void RoomHost::takeOver(const InputState& state) {
+    state_ = state;
+    settle_ = kSettlePolls;
+    if (recorder_) recorder_->restart(state);
+    if (side_) side_->tookOver();
+}
+
+}  // namespace gx

@@ -1,0 +1,260 @@
+#include "host/net/room_link.h"
+
+#include <nats/nats.h>
+
+#include <chrono>
+
+namespace gx {
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
+    auto* link = static_cast<RoomLink*>(closure);
+    jsMsgMetaData* meta = nullptr;
+    if (natsMsg_GetMetaData(&meta, msg) == NATS_OK) {
+        StreamMessage m;
+        m.sequence = meta->Sequence.Stream;
+        m.timeNs = meta->Timestamp;
+        const auto* data = reinterpret_cast<const uint8_t*>(natsMsg_GetData(msg));
+        m.data.assign(data, data + natsMsg_GetDataLength(msg));
+        jsMsgMetaData_Destroy(meta);
+        link->delivered(std::move(m));
+    }
+    natsMsg_Destroy(msg);
+}
+
+void onDisconnected(natsConnection*, void* closure) {
+    static_cast<RoomLink*>(closure)->connectionChanged(false);
+}
+
+void onReconnected(natsConnection*, void* closure) {
+    static_cast<RoomLink*>(closure)->connectionChanged(true);
+}
+
+}  // namespace
+
+struct RoomLink::Nats {
+    natsOptions* options = nullptr;
+    natsConnection* connection = nullptr;
+    jsCtx* js = nullptr;
+    natsSubscription* sub = nullptr;
+    ~Nats() {
+        if (sub) natsSubscription_Destroy(sub);
+        if (js) jsCtx_Destroy(js);
+        if (connection) {
+            natsConnection_Close(connection);
+            natsConnection_Destroy(connection);
+        }
+        if (options) natsOptions_Destroy(options);
+    }
+};
+
+std::vector<std::string> serverList(const std::string& value) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= value.size()) {
+        size_t comma = value.find(',', at);
+        if (comma == std::string::npos) comma = value.size();
+        std::string one = value.substr(at, comma - at);
+        if (!one.empty()) out.push_back(one);
+        at = comma + 1;
+    }
+    return out;
+}
+
+RoomLink::RoomLink(RoomLinkSettings settings)
+    : settings_(std::move(settings)), nats_(std::make_unique<Nats>()), startNs_(steadyNs()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+RoomLink::~RoomLink() {
+    stop_ = true;
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    nats_.reset();
+}
+
+void RoomLink::say(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    trouble_ = what;
+}
+
+std::string RoomLink::trouble() const {
+    std::lock_guard lock(mutex_);
+    return trouble_;
+}
+
+void RoomLink::send(std::vector<uint8_t> sealed, std::string id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (out_.empty()) headSinceNs_ = steadyNs();
+        out_.push_back({std::move(sealed), std::move(id)});
+    }
+    cv_.notify_all();
+}
+
+size_t RoomLink::outgoing() const {
+    std::lock_guard lock(mutex_);
+    return out_.size();
+}
+
+bool RoomLink::next(StreamMessage* m) {
+    std::lock_guard lock(mutex_);
+    if (in_.empty()) return false;
+    *m = std::move(in_.front());
+    in_.pop_front();
+    return true;
+}
+
+bool RoomLink::wait(int64_t ns) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::nanoseconds(ns), [&] { return !in_.empty() || stop_; });
+    return !in_.empty();
+}
+
+bool RoomLink::lost() const {
+    // A first connection is given a moment before it counts as lost.
+    if (!up_) return everUp_ || steadyNs() - startNs_ > 2'000'000'000;
+    std::lock_guard lock(mutex_);
+    return !out_.empty() && steadyNs() - headSinceNs_ > 1'000'000'000;
+}
+
+void RoomLink::delivered(StreamMessage m) {
+    {
+        std::lock_guard lock(mutex_);
+        // The ordered consumer starts again after the last sequence it gave; anything at or
+        // before it is not given twice.
+        if (m.sequence <= lastSequence_) return;
+        lastSequence_ = m.sequence;
+        in_.push_back(std::move(m));
+    }
+    cv_.notify_all();
+    if (settings_.wake) settings_.wake();
+}
+
+void RoomLink::connectionChanged(bool up) {
+    up_ = up;
+    if (up) everUp_ = true;
+    if (settings_.wake) settings_.wake();
+}
+
+// Connects (retrying in the background when no server answers yet), makes the room's stream when
+// it is not there, and subscribes from the stream's start.
+bool RoomLink::setUp() {
+    Nats& n = *nats_;
+    if (!n.connection) {
+        natsOptions_Create(&n.options);
+        std::vector<const char*> urls;
+        for (const std::string& s : settings_.servers) urls.push_back(s.c_str());
+        natsOptions_SetServers(n.options, urls.data(), static_cast<int>(urls.size()));
+        natsOptions_SetMaxReconnect(n.options, -1);
+        natsOptions_SetReconnectWait(n.options, 250);
+        natsOptions_SetRetryOnFailedConnect(n.options, true, nullptr, nullptr);
+        natsOptions_SetSendAsap(n.options, true);
+        natsOptions_SetPingInterval(n.options, 2000);
+        natsOptions_SetMaxPingsOut(n.options, 2);
+        natsOptions_SetTimeout(n.options, 2000);
+        natsOptions_SetDisconnectedCB(n.options, onDisconnected, this);
+        natsOptions_SetReconnectedCB(n.options, onReconnected, this);
+        const natsStatus s = natsConnection_Connect(&n.connection, n.options);
+        if (s != NATS_OK && s != NATS_NOT_YET_CONNECTED) {
+            say(std::string("cannot reach the server: ") + natsStatus_GetText(s));
+            if (n.connection) natsConnection_Destroy(n.connection);
+            n.connection = nullptr;
+            natsOptions_Destroy(n.options);
+            n.options = nullptr;
+            return false;
+        }
+        up_ = natsConnection_Status(n.connection) == NATS_CONN_STATUS_CONNECTED;
+        natsConnection_JetStream(&n.js, n.connection, nullptr);
+    }
+    if (natsConnection_Status(n.connection) != NATS_CONN_STATUS_CONNECTED) return false;
+    up_ = true;
+    everUp_ = true;
+    jsStreamConfig cfg;
+    jsStreamConfig_Init(&cfg);
+    const char* subjects[] = {settings_.subject.c_str()};
+    cfg.Name = settings_.stream.c_str();
+    cfg.Subjects = subjects;
+    cfg.SubjectsLen = 1;
+    cfg.Storage = js_FileStorage;
+    cfg.Duplicates = 120LL * 1'000'000'000;
+    cfg.MaxMsgSize = static_cast<int32_t>(kMostSealed);
+    cfg.MaxMsgs = 1'000'000;
+    cfg.MaxBytes = 64LL << 20;
+    cfg.Replicas = settings_.replicas;
+    jsErrCode jerr = static_cast<jsErrCode>(0);
+    jsStreamInfo* si = nullptr;
+    natsStatus s = js_AddStream(&si, n.js, &cfg, nullptr, &jerr);
+    if (si) jsStreamInfo_Destroy(si);
+    if (s != NATS_OK && jerr != JSStreamNameExistErr) {
+        say(std::string("cannot open the room's stream: ") + natsStatus_GetText(s) +
+            (nats_GetLastError(nullptr) ? std::string(" (") + nats_GetLastError(nullptr) + ")"
+                                        : ""));
+        return false;
+    }
+    jsSubOptions so;
+    jsSubOptions_Init(&so);
+    so.Stream = settings_.stream.c_str();
+    so.Ordered = true;
+    so.Config.DeliverPolicy = js_DeliverAll;
+    so.Config.Heartbeat = 1'000'000'000;
+    s = js_Subscribe(&n.sub, n.js, settings_.subject.c_str(), onMessage, this, nullptr, &so, &jerr);
+    if (s != NATS_OK) {
+        say(std::string("cannot follow the room: ") + natsStatus_GetText(s));
+        n.sub = nullptr;
+        return false;
+    }
+    say("");
+    return true;
+}
+
+void RoomLink::run() {
+    bool ready = false;
+    while (!stop_) {
+        if (!ready) {
+            ready = setUp();
+            if (!ready) {
+                std::unique_lock lock(mutex_);
+                cv_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop_.load(); });
+            }
+            continue;
+        }
+        Out head;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stop_ || !out_.empty(); });
+            if (stop_) break;
+            head = out_.front();
+        }
+        jsPubOptions po;
+        jsPubOptions_Init(&po);
+        po.MsgId = head.id.c_str();
+        po.MaxWait = 2000;
+        jsPubAck* ack = nullptr;
+        jsErrCode jerr = static_cast<jsErrCode>(0);
+        const natsStatus s =
+            js_Publish(&ack, nats_->js, settings_.subject.c_str(), head.data.data(),
+                       static_cast<int>(head.data.size()), &po, &jerr);
+        if (ack) jsPubAck_Destroy(ack);
+        if (s == NATS_OK) {
+            std::lock_guard lock(mutex_);
+            out_.pop_front();
+            headSinceNs_ = steadyNs();
+            ++acked_;
+            continue;
+        }
+        // The same message again, with the same id, until the server has it.
+        say(std::string("a message waits to be sent: ") + natsStatus_GetText(s));
+        if (settings_.wake) settings_.wake();
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stop_.load(); });
+    }
+}
+
+}  // namespace gx

@@ -1,0 +1,87 @@
+// The room's stream on NATS JetStream, through the C client: a stream a room (created by whoever
+// comes first), every message published with an id the server tells retries apart by and retried
+// until the server has it, and an ordered consumer that delivers the whole stream from its first
+// message, resuming by itself after a lost connection. A thread of its own publishes; the
+// client's threads deliver. Nothing here opens or reads a message: they are sealed bytes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/net/lockstep.h"
+
+namespace gx {
+
+struct RoomLinkSettings {
+    std::vector<std::string> servers;  // nats://HOST:PORT each
+    std::string stream, subject;
+    int replicas = 1;
+    // Called from the client's threads when a message has come or the connection changed.
+    std::function<void()> wake;
+};
+
+class RoomLink {
+  public:
+    explicit RoomLink(RoomLinkSettings settings);
+    ~RoomLink();
+    RoomLink(const RoomLink&) = delete;
+    RoomLink& operator=(const RoomLink&) = delete;
+
+    // Queues a sealed message; it goes out in order, each retried with its id until acknowledged.
+    void send(std::vector<uint8_t> sealed, std::string id);
+    // The next message delivered, in the stream's order, each once; false when none is waiting.
+    bool next(StreamMessage* m);
+    // Waits up to `ns` for a message (or a wake); whether one is waiting.
+    bool wait(int64_t ns);
+
+    // The connection is down, or a message has waited for its acknowledgement over a second.
+    bool lost() const;
+    // What went wrong last, for the one line on stderr; "" while nothing did.
+    std::string trouble() const;
+    // The messages sent and acknowledged so far, and those still going out.
+    uint64_t acknowledged() const { return acked_; }
+    size_t outgoing() const;
+
+    // For the link's callbacks.
+    void delivered(StreamMessage m);
+    void connectionChanged(bool up);
+
+  private:
+    void run();
+    bool setUp();
+    void say(const std::string& what);
+
+    RoomLinkSettings settings_;
+    struct Nats;
+    std::unique_ptr<Nats> nats_;
+    int64_t startNs_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<StreamMessage> in_;
+    uint64_t lastSequence_ = 0;
+    struct Out {
+        std::vector<uint8_t> data;
+        std::string id;
+    };
+    std::deque<Out> out_;
+    int64_t headSinceNs_ = 0;  // when the message at the head of out_ was first tried
+    std::atomic<bool> up_{false};
+    std::atomic<bool> everUp_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> acked_{0};
+    std::string trouble_;
+    std::thread thread_;
+};
+
+// The servers of a --server value: a comma-separated list of nats:// addresses.
+std::vector<std::string> serverList(const std::string& value);
+
+}  // namespace gx

@@ -1,0 +1,344 @@
+#include "room_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "headless_run.h"
+#include "host/net/lockstep.h"
+#include "host/net/room_code.h"
+#include "host/net/room_host.h"
+#include "host/net/room_link.h"
+#include "host/net/room_seal.h"
+#include "host/replay/journal.h"
+#include "host/replay/record_file.h"
+#include "host/replay/replayer.h"
+#include "host/replay/script_recorder.h"
+#include "host/shared/folders.h"
+#include "host/shared/screenshot.h"
+#include "host/window/window_host.h"
+#include "machine/errors.h"
+#include "machine/pc.h"
+#include "program.h"
+
+namespace gx {
+namespace {
+
+constexpr char kDefaultServer[] = "nats://127.0.0.1:4222";
+constexpr char kDefaultPage[] = "http://127.0.0.1:8000/";
+constexpr int64_t kScriptPollNs = 10'000'000;
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A script played as one participant, paced by the wall clock: a poll every 10 ms, so that a
+// script's wait is real time. Its input is sent to the room; its shot lines write the program's
+// screen as it stands.
+class ScriptSide : public RoomSide {
+  public:
+    ScriptSide(std::unique_ptr<ScriptSource> script, int gap, int64_t clockMs, Pc& pc,
+               RoomHost& room, RoomLink& link)
+        : script_(std::move(script)),
+          gap_(gap),
+          clock_(clockMs),
+          pc_(pc),
+          room_(room),
+          link_(link),
+          nextNs_(steadyNs()) {
+        readNext();
+    }
+
+    void hold() override {
+        const int64_t now = steadyNs();
+        if (now < nextNs_) {
+            link_.wait(nextNs_ - now);
+            return;
+        }
+        // A participant held up (a long replay) does not rush its script to catch up.
+        nextNs_ =
+            now - nextNs_ > 100 * kScriptPollNs ? now + kScriptPollNs : nextNs_ + kScriptPollNs;
+        step();
+    }
+    void animationFrame() override {}
+    void programPolled() override {
+        ++programPolls_;
+        pc_.fm.advanceTo(static_cast<uint64_t>(programPolls_) * kScriptPollNs);
+    }
+    bool finished() override { return done_; }
+    bool shotFailed() const { return shotFailed_; }
+
+  private:
+    void readNext() {
+        int64_t wait = 0;
+        haveNext_ = false;
+        while (script_->next(next_)) {
+            if (next_.kind == ScriptCommand::Kind::Gap) {
+                gap_ = next_.polls;
+            } else if (next_.kind == ScriptCommand::Kind::Wait) {
+                wait += next_.polls;
+            } else {
+                haveNext_ = true;
+                break;
+            }
+        }
+        delay_ = gap_ + wait;
+    }
+
+    void step() {
+        if (done_) return;
+        clock_.advanceMs(kScriptPollNs / 1'000'000);
+        if (delay_ > 0) --delay_;
+        std::string lines;
+        while (delay_ == 0) {
+            if (!haveNext_) {
+                done_ = true;
+                break;
+            }
+            const ScriptCommand c = next_;
+            readNext();
+            using K = ScriptCommand::Kind;
+            switch (c.kind) {
+                case K::Move:
+                case K::Down:
+                case K::Up:
+                case K::Key:
+                    if (const auto line = scriptLine(c)) lines += *line + '\n';
+                    break;
+                case K::Clock:
+                    clock_.set(c.time);
+                    break;
+                case K::Undo:
+                case K::Redo:
+                    room_.sendEdit(c.kind == K::Undo, clock_.now());
+                    break;
+                case K::Shot: {
+                    std::string error;
+                    if (!writeScreenshot(pc_.screen, c.file, 1, &error)) {
+                        std::cerr << "gambolix: " << error << '\n';
+                        shotFailed_ = true;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        if (!lines.empty()) room_.sendPoll(lines, clock_.now());
+    }
+
+    std::unique_ptr<ScriptSource> script_;
+    int gap_;
+    VirtualClock clock_;
+    Pc& pc_;
+    RoomHost& room_;
+    RoomLink& link_;
+    int64_t nextNs_;
+    ScriptCommand next_;
+    bool haveNext_ = false;
+    int64_t delay_ = 0;
+    bool done_ = false;
+    bool shotFailed_ = false;
+    int64_t programPolls_ = 0;
+};
+
+// The window as a participant: it runs on devices of its own (the player's hand: the pointer it
+// draws, the buttons and keys it records), never the program's, and each of its polls with input
+// is recorded and sent. The picture is the program's screen.
+class WindowSide : public RoomSide, public LineSink {
+  public:
+    WindowSide(WindowHost& window, Pc& pc, Pc& hand, RoomHost& room)
+        : window_(window), pc_(pc), hand_(hand), room_(room), recorder_(*this) {
+        window_.setRecorder(&recorder_);
+        window_.setUndoRedo([this] { room_.sendEdit(true, SystemClock().now()); },
+                            [this] { room_.sendEdit(false, SystemClock().now()); });
+    }
+    void setBanner(std::string text) {
+        banner_ = std::move(text);
+        if (!lost_) window_.banner(banner_);
+    }
+
+    void hold() override {
+        // The player's pointer shows where the program's would: over the board once the program
+        // shows its pointer.
+        if (pc_.mouse.pointerShown() && !hand_.mouse.pointerShown()) {
+            int16_t ax = 1, bx = 0, cx = 0, dx = 0;
+            hand_.mouse.interrupt(0x33, ax, bx, cx, dx);
+        }
+        window_.poll();
+        hand_.keyboard.clear();
+    }
+    void animationFrame() override { window_.animationFrame(); }
+    void linkChanged(bool lost) override {
+        lost_ = lost;
+        window_.banner(lost ? "Connection lost, retrying" : banner_);
+    }
+    // The recorder's lines of one of the window's polls.
+    void write(const std::string& lines) override { room_.sendPoll(lines, SystemClock().now()); }
+
+  private:
+    WindowHost& window_;
+    Pc& pc_;
+    Pc& hand_;
+    RoomHost& room_;
+    ScriptRecorder recorder_;
+    std::string banner_;
+    bool lost_ = false;
+};
+
+}  // namespace
+
+int runRoom(const Options& o, Files files) {
+    std::string code;
+    if (o.newRoom) {
+        try {
+            code = newRoomCode();
+        } catch (const std::exception& e) {
+            std::cerr << "gambolix: cannot make a room: " << e.what() << '\n';
+            return 1;
+        }
+    } else {
+        const std::optional<std::string> normal =
+            normalRoomCode(o.joinCode.empty() ? o.watchCode : o.joinCode);
+        if (!normal) {
+            std::cerr << "gambolix: that is no room code: a room's code is " << kRoomCodeChars
+                      << " letters and digits, as the room shows it\n";
+            return 2;
+        }
+        code = *normal;
+    }
+    const char* page = std::getenv("GAMBOLIX_PAGE");
+    const std::string link = roomLink(page && *page ? page : kDefaultPage, code);
+    if (o.newRoom && o.headless) {
+        std::cout << code << '\n' << link << '\n';
+        return std::cout.flush() ? 0 : 1;
+    }
+    const bool watching = !o.watchCode.empty();
+    const RoomKeys keys = roomKeys(code);
+    RoomLinkSettings ls;
+    ls.servers = serverList(o.server.empty() ? kDefaultServer : o.server);
+    if (ls.servers.empty()) {
+        std::cerr << "gambolix: --server needs a nats://HOST:PORT address\n";
+        return 2;
+    }
+    ls.stream = keys.stream;
+    ls.subject = keys.subject;
+    ls.replicas = ls.servers.size() >= 3 ? 3 : 1;
+    if (!o.headless) ls.wake = [] { WindowHost::wake(); };
+
+    Pc pc(std::move(files), {.mousePresent = !o.noMouse,
+                             .virtualClock = true,
+                             .clockStartMs = o.clockMs,
+                             .console = &std::cout});
+    Replayer replayer(pc);
+    Lockstep lockstep(keys.key, keys.subject);
+    std::optional<Sealer> sealer;
+    if (!watching) sealer.emplace(keys.key, keys.subject, randomSenderId());
+    RoomLink roomLink(ls);
+    RoomHost room(pc, replayer, roomLink, lockstep, sealer ? &*sealer : nullptr);
+
+    // What was applied, written down: --record's file, and in the window the journal.
+    TeeSink sinks;
+    std::unique_ptr<RecordFile> record;
+    std::unique_ptr<JournalFile> journal;
+    const std::string folder = userFolder(UserFolder::State);
+    if (!o.record.empty()) {
+        if (!folder.empty() && isJournalPath(folder, o.record)) {
+            std::cerr << "gambolix: --record " << o.record
+                      << " is one of the journals; name another file\n";
+            return 2;
+        }
+        record = std::make_unique<RecordFile>(o.record);
+        sinks.add(*record);
+    }
+    if (!o.headless && !o.noJournal && !folder.empty()) {
+        journal = std::make_unique<JournalFile>(
+            folder, journalName(std::time(nullptr), static_cast<long>(::getpid())), o.keptJournals);
+        sinks.add(*journal);
+    }
+    std::unique_ptr<ScriptRecorder> recorder;
+    if (record || journal) {
+        recorder = std::make_unique<ScriptRecorder>(sinks);
+        room.setRecorder(recorder.get());
+        ScriptRecorder& r = *recorder;
+        replayer.setEditHeard([&r](const ScriptCommand& c) { r.writeEdit(c); });
+    }
+    if (journal) {
+        JournalFile& j = *journal;
+        replayer.setStepHeard(
+            [&j](int steps, const std::string& position) { j.boardChanged(steps, position); });
+    }
+    replayer.setLive(room, [&room](const InputState& s) { room.takeOver(s); });
+    pc.attach(replayer);
+
+    std::unique_ptr<ScriptSide> script;
+    std::unique_ptr<WindowHost> window;
+    std::unique_ptr<WindowSide> windowSide;
+    Pc hand;
+    if (o.headless) {
+        try {
+            std::unique_ptr<ScriptSource> source;
+            if (o.script.empty())
+                source = std::make_unique<ScriptList>(std::vector<ScriptCommand>{});
+            else
+                source = std::make_unique<ScriptFile>(o.script);
+            script = std::make_unique<ScriptSide>(std::move(source), o.gap, o.clockMs, pc, room,
+                                                  roomLink);
+        } catch (const ScriptError& e) {
+            std::cerr << "gambolix: " << e.message << '\n';
+            return 2;
+        }
+        room.setSide(script.get());
+    } else {
+        WindowSettings settings = o.window;
+        try {
+            window =
+                std::make_unique<WindowHost>(settings, pc.screen, hand.keyboard, hand.mouse, pc.fm);
+        } catch (const std::exception& e) {
+            std::cerr << "gambolix: " << e.what() << '\n';
+            return 1;
+        }
+        windowSide = std::make_unique<WindowSide>(*window, pc, hand, room);
+        if (o.newRoom)
+            windowSide->setBanner("Room " + code + "  Join with gambolix --join and the code, or " +
+                                  link);
+        else
+            windowSide->setBanner(std::string(watching ? "Watching" : "In") + " room " + code);
+        const uint64_t self = room.senderId();
+        bool shown = true;
+        WindowSide& side = *windowSide;
+        room.setAppliedHeard([&side, self, &shown](const Applied& a) {
+            // The code shows until someone else has come into the room.
+            if (shown && a.sender != self) {
+                shown = false;
+                side.setBanner("");
+            }
+        });
+        room.setSide(windowSide.get());
+    }
+
+    const RunEnd end = runGames(pc, replayerHooks(replayer), &o);
+    if (recorder) recorder->finish();
+    if (window && (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped))
+        window->waitForKeyOrClose();
+    int status = end.status;
+    if (script && script->shotFailed() && status == 0) status = 1;
+    if (record && record->failed() && status == 0) status = 1;
+    if (!o.shot.empty()) {
+        std::string error;
+        if (!writeScreenshot(pc.screen, o.shot, 1, &error)) {
+            std::cerr << "gambolix: " << error << '\n';
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace gx

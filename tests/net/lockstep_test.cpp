@@ -1,0 +1,116 @@
+#include "host/net/lockstep.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/net/room_code.h"
+
+namespace gx {
+namespace {
+
+const RoomKeys kRoom = roomKeys("0123-4567-89AB-CDEF-GHJK-MNPQ");
+
+TEST(RoomPollText, IsThePollsInputAfterTheClock) {
+    const TimeOfDay at{12, 0, 5, 31};
+    EXPECT_EQ(roomPollText(at, "wait 3\nclock 09:00:00.00\nmove 442 150\ndown left\n# a note\n"),
+              "clock 12:00:05.31\nmove 442 150\ndown left\n");
+    const auto p = readRoomPoll("clock 12:00:05.31\nmove 442 150\ndown left\nkey Esc\n");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->sentAt.seconds, 5);
+    ASSERT_EQ(p->commands.size(), 3u);
+    EXPECT_EQ(p->commands[2].key, "\x1b");
+    EXPECT_TRUE(readRoomPoll("clock 12:00:05.31\n")->tick());
+    EXPECT_EQ(readRoomPoll("clock 12:00:05.31\nundo 0\n")->edit, RoomPoll::Edit::Undo);
+}
+
+// What a peer sends is input, and nothing else: no file written, no pacing, nothing malformed.
+TEST(RoomPollText, AnythingButAPollsInputIsRefused) {
+    std::string tooLong = "clock 12:00:00.00\n";
+    for (int i = 0; i < kMostMessageLines; ++i) tooLong += "key a\n";
+    const char* refused[] = {
+        "",
+        "move 1 2\n",                            // no clock first
+        "clock 12:00:00.00\nshot /tmp/x.png\n",  // a file written
+        "clock 12:00:00.00\nwait 100\n",         // pacing is the room's
+        "clock 12:00:00.00\ngap 0\n",
+        "clock 12:00:00.00\nclock 13:00:00.00\n",
+        "clock 12:00:00.00\nclick left\n",  // shorthand: two polls' worth
+        "clock 12:00:00.00\ntype ab\n",
+        "clock 12:00:00.00\nfly 3 4\n",
+        "clock 12:00:00.00\nmove 1\n",
+        "clock 12:00:00.00\nkey n\nundo 0\n",  // an edit is a poll of its own
+        "clock 12:00:00.00\nundo 0\nredo\n",
+    };
+    for (const char* text : refused) EXPECT_FALSE(readRoomPoll(text)) << text;
+    EXPECT_FALSE(readRoomPoll(tooLong));
+}
+
+TEST(StreamTime, IsTheTimeOfDayInUtc) {
+    // 2026-12-21 07:48:19.257 UTC
+    const TimeOfDay t = streamTimeOfDay(1797839299257LL * 1'000'000);
+    EXPECT_EQ(t.hours, 7);
+    EXPECT_EQ(t.minutes, 48);
+    EXPECT_EQ(t.seconds, 19);
+    EXPECT_EQ(t.hundredths, 25);
+}
+
+// The one pointer, played through a stream of messages from two senders, A and B.
+class PointerRule : public ::testing::Test {
+  protected:
+    // One message from `who` at `ms` (the stream's clock); the lines it gave the program.
+    std::string send(char who, int64_t ms, const std::string& lines) {
+        Sealer& s = sealers.try_emplace(who, kRoom.key, kRoom.subject, who).first->second;
+        StreamMessage m;
+        m.sequence = ++sequence;
+        m.timeNs = ms * 1'000'000;
+        m.data = s.seal("clock 12:00:00.00\n" + lines);
+        const Applied a = lockstep.next(m);
+        EXPECT_TRUE(a.ok);
+        std::string got;
+        for (const ScriptCommand& c : a.commands) got += *scriptLine(c) + ";";
+        return got;
+    }
+    Lockstep lockstep{kRoom.key, kRoom.subject};
+    std::map<char, Sealer> sealers;
+    uint64_t sequence = 0;
+};
+
+TEST_F(PointerRule, APressTakesThePointerUntilAMomentAfterTheRelease) {
+    EXPECT_EQ(send('A', 0, "move 442 150\n"), "move 442 150;");
+    EXPECT_EQ(send('B', 10, "move 100 100\n"), "move 100 100;");  // nobody holds it yet
+    // A's press acts where A's hand is, though B moved the pointer last.
+    EXPECT_EQ(send('A', 20, "down left\n"), "move 442 150;down left;");
+    EXPECT_EQ(send('B', 30, "move 120 100\ndown right\n"), "");  // dropped: A holds it
+    EXPECT_EQ(send('B', 40, "key e\n"), "key e;");               // keys are no pointer
+    EXPECT_EQ(send('A', 50, "move 442 110\n"), "move 442 110;");
+    EXPECT_EQ(send('A', 60, "up\n"), "up;");
+    EXPECT_EQ(send('B', 60 + 299, "move 130 100\n"), "");  // within the moment after
+    // Then B's hand is where it went, and its press acts there.
+    EXPECT_EQ(send('B', 60 + 300, "down left\n"), "move 130 100;down left;");
+    EXPECT_EQ(lockstep.holder(), static_cast<uint64_t>('B'));
+    EXPECT_EQ(send('A', 400, "move 442 150\n"), "");
+}
+
+TEST_F(PointerRule, AHolderGoneQuietLetsGo) {
+    send('A', 0, "move 442 150\ndown left\n");
+    EXPECT_EQ(send('B', 9'000, "move 100 100\n"), "");
+    EXPECT_EQ(send('B', 10'001, "move 100 100\n"), "move 100 100;");
+    // The one who held it, back, holds it no more.
+    send('B', 10'002, "down left\n");
+    EXPECT_EQ(send('A', 10'003, "up\n"), "");
+}
+
+TEST_F(PointerRule, DroppedMessagesChangeNothing) {
+    send('A', 0, "move 442 150\ndown left\n");
+    StreamMessage forged;
+    forged.sequence = 99;
+    forged.timeNs = 1'000'000;
+    forged.data = Sealer(roomKeys("ZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZ").key, kRoom.subject, 'A')
+                      .seal("clock 12:00:00.00\nup\n");
+    EXPECT_FALSE(lockstep.next(forged).ok);
+    EXPECT_EQ(send('B', 2, "move 100 100\n"), "");  // A still holds it
+}
+
+}  // namespace
+}  // namespace gx

@@ -1,0 +1,215 @@
+// What the room tests share: servers of their own (one, or a cluster of three) started with the
+// project's configuration, in a network namespace of the test's own where one can be had, the
+// game's participants run as processes, and the room's stream read back.
+#pragma once
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/net/lockstep.h"
+#include "host/net/room_code.h"
+#include "host/net/room_link.h"
+#include "host/net/room_seal.h"
+#include "machine/png_image.h"
+#include "support/files.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace gx::test {
+
+namespace fs = std::filesystem;
+
+inline bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Moves this test's process into a network namespace of its own with its loopback up, so that
+// its servers' ports and any rule it makes touch nothing else. False where none can be had.
+inline bool ownNetwork() {
+    static int state = -1;
+    if (state < 0) {
+        state =
+            ::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up >/dev/null 2>&1") == 0;
+    }
+    return state == 1;
+}
+
+// A free port on 127.0.0.1 (the kernel's choice).
+inline int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+inline bool portOpen(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A process started through the shell, its output in files.
+struct Process {
+    pid_t pid = -1;
+    fs::path out, err;
+    int status = -1;
+
+    static Process start(const std::string& command, const fs::path& dir, const std::string& name) {
+        Process p;
+        p.out = dir / (name + ".out");
+        p.err = dir / (name + ".err");
+        const std::string line = "exec >'" + p.out.string() + "' 2>'" + p.err.string() + "' " +
+                                 "</dev/null; exec " + command;
+        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+        posix_spawn(&p.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+        return p;
+    }
+    // Waits for the end, at most `seconds` (then kills it); the exit status.
+    int wait(int seconds = 120) {
+        if (pid < 0) return status;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int raw = 0;
+        for (;;) {
+            const pid_t got = ::waitpid(pid, &raw, WNOHANG);
+            if (got == pid) break;
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &raw, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid = -1;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status;
+    }
+    void kill(int signal = SIGKILL) {
+        if (pid > 0) ::kill(pid, signal);
+    }
+    std::string errors() const { return slurp(err); }
+};
+
+// A nats-server with the project's configuration (scripts/net.sh config).
+class Server {
+  public:
+    Server(const fs::path& dir, int port, std::string extra = "")
+        : dir_(dir), port_(port), extra_(std::move(extra)) {}
+    ~Server() { stop(); }
+
+    void start() {
+        const fs::path conf = dir_ / ("server-" + std::to_string(port_) + ".conf");
+        const Outcome made =
+            runIn(dir_, "'" GX_NET_SCRIPT "' config --port " + std::to_string(port_) + " --dir '" +
+                            dir_.string() + "' " + extra_ + " > '" + conf.string() + "'");
+        if (made.status != 0) throw std::runtime_error("net.sh config failed: " + made.err);
+        process_ =
+            Process::start("nats-server -c '" + conf.string() + "'", dir_,
+                           "server-" + std::to_string(port_) + "-" + std::to_string(++starts_));
+        for (int i = 0; i < 500 && !portOpen(port_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // kill -9, as a crash or a pulled plug.
+    void kill() {
+        process_.kill(SIGKILL);
+        process_.wait();
+    }
+    void stop() {
+        process_.kill(SIGTERM);
+        process_.wait(20);
+    }
+    int port() const { return port_; }
+    std::string url() const { return "nats://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    fs::path dir_;
+    int port_;
+    std::string extra_;
+    Process process_;
+    int starts_ = 0;
+};
+
+// The board of a 320x200 shot: the squares alone, as RGB bytes.
+inline std::vector<uint8_t> boardOf(const fs::path& png) {
+    std::string error;
+    const auto image = readPng(png.string(), &error);
+    if (!image) return {};
+    std::vector<uint8_t> out;
+    for (int y = 20; y < 180; ++y)
+        for (int x = 131; x < 291; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.push_back(image->rgb[static_cast<size_t>((y * image->width + x) * 3 + c)]);
+    return out;
+}
+
+// The room's stream as a reader with the code sees it: every message, in order.
+inline std::vector<StreamMessage> readRoom(const std::vector<std::string>& servers,
+                                           const std::string& code, size_t atLeast = 0,
+                                           int seconds = 20) {
+    const RoomKeys k = roomKeys(code);
+    RoomLink link({servers, k.stream, k.subject, servers.size() >= 3 ? 3 : 1, nullptr});
+    std::vector<StreamMessage> got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+        StreamMessage m;
+        if (link.next(&m)) {
+            got.push_back(std::move(m));
+            quietSince = std::chrono::steady_clock::now();
+            continue;
+        }
+        link.wait(50'000'000);
+        if (got.size() >= atLeast &&
+            std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(2))
+            break;
+    }
+    return got;
+}
+
+// Each sender's counters in the stream: every one from 1 on, each once, is "whole".
+inline std::string countersOf(const std::vector<StreamMessage>& stream) {
+    std::map<uint64_t, std::vector<uint32_t>> bySender;
+    for (const StreamMessage& m : stream) {
+        if (m.data.size() < kSealHead) continue;
+        uint64_t id = 0;
+        uint32_t counter = 0;
+        for (int i = 0; i < 8; ++i) id = (id << 8) | m.data[1 + i];
+        for (int i = 0; i < 4; ++i) counter = (counter << 8) | m.data[9 + i];
+        bySender[id].push_back(counter);
+    }
+    std::string report;
+    for (const auto& [id, counters] : bySender) {
+        bool whole = true;
+        for (size_t i = 0; i < counters.size(); ++i) whole &= counters[i] == i + 1;
+        report += std::to_string(counters.size()) + (whole ? " whole" : " NOT WHOLE") + "; ";
+    }
+    return report;
+}
+
+}  // namespace gx::test

@@ -105,5 +105,197 @@ TEST_F(Rooms, TwoPlayersAndAWatcherEndOnOneBoardAndTheRecordingReplaysToIt) {
     }
 }
 
+// A plays e2-e4 and waits; a watcher watches. Once A's move is in the stream, an undo that would
+// take it back is put in, tampered with in each row's way: every participant drops it alike and
+// the move stays, or, for the room's own undo in the last row, all take the move back.
+TEST_F(Rooms, TamperedMessagesAreDroppedByEveryParticipantAlike) {
+    Server server(dir.path(), freePort());
+    server.start();
+    dir.write("one.script",
+              "gap 5\nwait 50\nmove 442 150\nclick left\nmove 442 110\nclick right\nwait 600\n");
+    dir.write("still.script", "wait 900\n");
+    const Outcome start =
+        runIn(dir.path(), "'" GX_GAME "' --data '" GX_DATA_DIR "' --headless --shot start.png");
+    ASSERT_EQ(start.status, 0) << start.err;
+    const std::vector<uint8_t> startBoard = boardOf(shot("start"));
+
+    const std::string undo = "clock 12:00:00.00\nundo 0\n";
+    const RoomKeys elsewhere = roomKeys(newRoomCode());
+    struct Row {
+        const char* what;
+        // The message put in once A's move is there; `room` is the room's keys, `early` a
+        // message of the room's own put in before anyone came.
+        std::function<std::vector<uint8_t>(const RoomKeys& room, const std::vector<uint8_t>& early)>
+            make;
+        bool dropped;
+    };
+    const Row rows[] = {
+        {"a bit of the ciphertext",
+         [&](const RoomKeys& k, auto&) {
+             auto m = Sealer(k.key, k.subject, 77).seal(undo);
+             m[kSealHead + 3] ^= 0x20;
+             return m;
+         },
+         true},
+        {"the tag",
+         [&](const RoomKeys& k, auto&) {
+             auto m = Sealer(k.key, k.subject, 77).seal(undo);
+             m.back() ^= 1;
+             return m;
+         },
+         true},
+        {"the nonce",
+         [&](const RoomKeys& k, auto&) {
+             auto m = Sealer(k.key, k.subject, 77).seal(undo);
+             m[12] ^= 2;
+             return m;
+         },
+         true},
+        {"the subject: sealed for another room",
+         [&](const RoomKeys& k, auto&) { return Sealer(k.key, elsewhere.subject, 77).seal(undo); },
+         true},
+        {"a wrong code",
+         [&](const RoomKeys& k, auto&) { return Sealer(elsewhere.key, k.subject, 77).seal(undo); },
+         true},
+        {"a counter replayed",
+         [](const RoomKeys&, const std::vector<uint8_t>& early) { return early; }, true},
+        {"a poll with a file in it",
+         [&](const RoomKeys& k, auto&) {
+             return Sealer(k.key, k.subject, 77).seal("clock 12:00:00.00\nshot x.png\nundo 0\n");
+         },
+         true},
+        {"the room's own undo, untouched",
+         [&](const RoomKeys& k, auto&) { return Sealer(k.key, k.subject, 78).seal(undo); }, false},
+    };
+    struct Running {
+        std::string code;
+        Process a, w;
+        std::thread tamperer;
+    };
+    std::vector<Running> running(std::size(rows));
+    const std::vector<std::string> servers{server.url()};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        Running& r = running[i];
+        r.code = newRoomCode();
+        const RoomKeys k = roomKeys(r.code);
+        // The room's own undo, before anyone came: it takes nothing back then.
+        const std::vector<uint8_t> early = Sealer(k.key, k.subject, 77).seal(undo);
+        {
+            RoomLink put({servers, k.stream, k.subject, 1, nullptr});
+            put.send(early, "early");
+            for (int t = 0; t < 500 && put.acknowledged() < 1; ++t)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(put.acknowledged(), 1u);
+        }
+        const std::string n = std::to_string(i);
+        r.a = join(r.code, "a" + n, "one.script", server.url());
+        r.w = join(r.code, "w" + n, "still.script", server.url(), true);
+        r.tamperer = std::thread([&, i, k, early] {
+            // Waits for A's two releases to be in the stream, then puts the row's message in.
+            RoomLink link({servers, k.stream, k.subject, 1, nullptr});
+            Opener open(k.key, k.subject);
+            int releases = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (releases < 2 && std::chrono::steady_clock::now() < until) {
+                StreamMessage m;
+                if (!link.next(&m)) {
+                    link.wait(50'000'000);
+                    continue;
+                }
+                std::string plain;
+                uint64_t sender = 0;
+                if (open.open(m.data.data(), m.data.size(), &plain, &sender) == Opened::Ok &&
+                    plain.find("\nup\n") != std::string::npos)
+                    ++releases;
+            }
+            link.send(rows[i].make(k, early), "tamper");
+            for (int t = 0; t < 500 && link.acknowledged() < 1; ++t)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        Running& r = running[i];
+        SCOPED_TRACE(rows[i].what);
+        r.tamperer.join();
+        EXPECT_EQ(r.a.wait(), 0) << r.a.errors();
+        EXPECT_EQ(r.w.wait(), 0) << r.w.errors();
+        const std::string n = std::to_string(i);
+        ASSERT_FALSE(png("a" + n).empty());
+        EXPECT_EQ(png("a" + n), png("w" + n));
+        const bool moved = boardOf(shot("a" + n)) != startBoard;
+        EXPECT_EQ(moved, rows[i].dropped);
+        for (const Process* p : {&r.a, &r.w})
+            EXPECT_EQ(p->errors().find("a message of the room was dropped") != std::string::npos,
+                      rows[i].dropped)
+                << p->errors();
+    }
+}
+
+// Someone on the same server without the code: the project's configuration lets it list no
+// stream and subscribe to no room's subject; what it can see (other clients' deliveries, if it
+// listens on the inboxes) is sealed; what it puts into a room it found that way is dropped.
+TEST_F(Rooms, AStrangerCanNeitherReadNorWriteNorListARoom) {
+    Server server(dir.path(), freePort());
+    server.start();
+    dir.write("one.script",
+              "gap 5\nwait 100\nmove 442 150\nclick left\nmove 442 110\nclick right\n"
+              "wait 500\n");
+    dir.write("still.script", "wait 800\n");
+    const std::string code = newCode();
+    Process a = join(code, "a", "one.script", server.url());
+    Process w = join(code, "w", "still.script", server.url(), true);
+
+    natsConnection* nc = nullptr;
+    ASSERT_EQ(natsConnection_ConnectTo(&nc, server.url().c_str()), NATS_OK);
+    natsSubscription* rooms = nullptr;
+    natsSubscription* inboxes = nullptr;
+    natsConnection_SubscribeSync(&rooms, nc, "gbx.>");
+    natsConnection_SubscribeSync(&inboxes, nc, "_INBOX.>");
+    natsMsg* reply = nullptr;
+    // The list of streams: refused, so no answer comes.
+    EXPECT_NE(natsConnection_RequestString(&reply, nc, "$JS.API.STREAM.NAMES", "{}", 2000),
+              NATS_OK);
+    if (reply) natsMsg_Destroy(reply);
+
+    std::string seenSubject;
+    int sealedSeen = 0, plainSeen = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < until) {
+        natsMsg* m = nullptr;
+        if (natsSubscription_NextMsg(&m, inboxes, 100) != NATS_OK) continue;
+        const std::string data(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+        const std::string subject = natsMsg_GetSubject(m);
+        if (subject.rfind("gbx.", 0) == 0) {
+            seenSubject = subject;
+            ++sealedSeen;
+            plainSeen +=
+                data.find("move") != std::string::npos || data.find("clock") != std::string::npos;
+        }
+        natsMsg_Destroy(m);
+    }
+    natsMsg* direct = nullptr;
+    EXPECT_NE(natsSubscription_NextMsg(&direct, rooms, 100), NATS_OK) << "a room's subject read";
+    EXPECT_GT(sealedSeen, 0) << "the stranger saw no delivery at all: the test saw nothing";
+    EXPECT_EQ(plainSeen, 0);
+    // Writing into the room it found: rubbish, and a poll sealed with a key of its guessing.
+    ASSERT_FALSE(seenSubject.empty());
+    natsConnection_PublishString(nc, seenSubject.c_str(), "key n");
+    const auto forged =
+        Sealer(roomKeys(newRoomCode()).key, seenSubject, 5).seal("clock 12:00:00.00\nundo 0\n");
+    natsConnection_Publish(nc, seenSubject.c_str(), forged.data(), static_cast<int>(forged.size()));
+    natsConnection_Flush(nc);
+    natsSubscription_Destroy(rooms);
+    natsSubscription_Destroy(inboxes);
+    natsConnection_Destroy(nc);
+
+    EXPECT_EQ(a.wait(), 0) << a.errors();
+    EXPECT_EQ(w.wait(), 0) << w.errors();
+    EXPECT_EQ(png("a"), png("w"));
+    const Outcome start =
+        runIn(dir.path(), "'" GX_GAME "' --data '" GX_DATA_DIR "' --headless --shot start.png");
+    EXPECT_NE(boardOf(shot("a")), boardOf(shot("start"))) << "the move was taken back";
+    EXPECT_NE(w.errors().find("a message of the room was dropped"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gx::test

@@ -306,11 +306,13 @@ int runRoom(const Options& o, Files files) {
             return 1;
         }
         windowSide = std::make_unique<WindowSide>(*window, pc, hand, room);
+        // A new room's code shows until someone else has come in; a room joined is said for a
+        // moment.
         if (o.newRoom)
             windowSide->setBanner("Room " + code + "  Join with gambolix --join and the code, or " +
                                   link);
         else
-            windowSide->setBanner(std::string(watching ? "Watching" : "In") + " room " + code);
+            window->notice(std::string(watching ? "Watching" : "In") + " room " + code);
         const uint64_t self = room.senderId();
         bool shown = true;
         WindowSide& side = *windowSide;

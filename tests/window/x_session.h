@@ -186,6 +186,7 @@ struct GameOptions {
     bool firstStart = false;
     // GAMBOLIX_TEST_VIRTUAL_PAD: the FIFO or file the window's virtual gamepads are worked from.
     std::string virtualPad = {};
+    std::vector<std::string> more = {};  // more options, as given
 };
 
 // The game in its window, started as `o` says, its output in out.txt and err.txt of the folder it
@@ -203,6 +204,7 @@ class GameWindow {
         if (!o.replay.empty()) args.insert(args.end(), {"--replay", o.replay});
         args.insert(args.end(), {"--scale", std::to_string(o.scale)});
         if (!o.aspect) args.push_back("--no-aspect");
+        args.insert(args.end(), o.more.begin(), o.more.end());
         const fs::path& dir = o.in;
         const std::string state = (o.state.empty() ? dir / "state" : o.state).string();
         // Never the developer's own configuration.

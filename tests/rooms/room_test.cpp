@@ -297,5 +297,171 @@ TEST_F(Rooms, AStrangerCanNeitherReadNorWriteNorListARoom) {
     EXPECT_NE(w.errors().find("a message of the room was dropped"), std::string::npos);
 }
 
+// The stream's leader in a cluster: the name of the server that leads it, once it is there.
+std::string streamLeader(const std::vector<std::string>& servers, const std::string& code) {
+    natsOptions* opts = nullptr;
+    natsOptions_Create(&opts);
+    std::vector<const char*> urls;
+    for (const std::string& s : servers) urls.push_back(s.c_str());
+    natsOptions_SetServers(opts, urls.data(), static_cast<int>(urls.size()));
+    natsConnection* nc = nullptr;
+    std::string leader;
+    if (natsConnection_Connect(&nc, opts) == NATS_OK) {
+        jsCtx* js = nullptr;
+        natsConnection_JetStream(&js, nc, nullptr);
+        for (int i = 0; i < 200 && leader.empty(); ++i) {
+            jsStreamInfo* si = nullptr;
+            if (js_GetStreamInfo(&si, js, roomKeys(code).stream.c_str(), nullptr, nullptr) ==
+                    NATS_OK &&
+                si->Cluster && si->Cluster->Leader)
+                leader = si->Cluster->Leader;
+            if (si) jsStreamInfo_Destroy(si);
+            if (leader.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        jsCtx_Destroy(js);
+        natsConnection_Destroy(nc);
+    }
+    natsOptions_Destroy(opts);
+    return leader;
+}
+
+// Two players and a watcher while the network fails in each row's way, two seconds in: A's
+// second move comes during the fault, B's long after. Everyone ends on one frame with the four
+// moves' board, and the stream holds every sender's messages once each, none missing.
+TEST_F(Rooms, PlayGoesOnThroughNetworkFaultsWithNothingLostOrDoubled) {
+    const std::string late =  // B's second move once every fault is over
+        "wait 120\ngap 5\nmove 442 50\nclick left\nmove 442 90\nclick right\n"
+        "wait 1000\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n";
+    dir.write("late.script", late);
+    dir.write("rejoin.script",
+              "wait 500\ngap 5\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n");
+    dir.write("long.script", "wait 1900\n");
+    // A as always, staying on until B's late move has come and gone.
+    dir.write("stay.script", std::string(kScriptA) + "wait 1000\n");
+    const bool canPartition = isolated && haveProgram("nft");
+    enum class Fault { ServerKilled, LeaderKilled, Partition, ClientKilled };
+    struct Row {
+        const char* what;
+        Fault fault;
+    } rows[] = {
+        {"the server killed (kill -9) and started again 2.5 s later", Fault::ServerKilled},
+        {"the stream's leader killed in a cluster of three", Fault::LeaderKilled},
+        {"a partition of 8 s between the server and everyone", Fault::Partition},
+        {"a player killed, and joining again as a new process", Fault::ClientKilled},
+    };
+    std::vector<std::string> said(std::size(rows));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].fault == Fault::Partition && !canPartition) {
+            said[i] = "skipped: a partition needs a network namespace of the test's own and nft";
+            continue;
+        }
+        threads.emplace_back([&, i] {
+            const Row& row = rows[i];
+            const std::string n = std::to_string(i);
+            std::vector<std::unique_ptr<Server>> servers;
+            std::vector<std::string> urls;
+            if (row.fault == Fault::LeaderKilled) {
+                const int base = freePort(), routes[] = {freePort(), freePort(), freePort()};
+                for (int s = 0; s < 3; ++s) {
+                    std::string r;
+                    for (int t = 0; t < 3; ++t)
+                        if (t != s)
+                            r += (r.empty() ? "" : ",") + std::string("nats-route://127.0.0.1:") +
+                                 std::to_string(routes[t]);
+                    const int port = s == 0 ? base : freePort();
+                    servers.push_back(std::make_unique<Server>(
+                        dir.path(), port,
+                        "--name n" + n + "-" + std::to_string(s) + " --routes '" + r +
+                            "' --cluster-port " + std::to_string(routes[s])));
+                    urls.push_back(servers.back()->url());
+                }
+                for (auto& s : servers) s->start();
+            } else {
+                servers.push_back(std::make_unique<Server>(dir.path(), freePort()));
+                servers[0]->start();
+                urls.push_back(servers[0]->url());
+            }
+            std::string list;
+            for (const std::string& u : urls) list += (list.empty() ? "" : ",") + u;
+            const std::string code = newCode();
+            if (row.fault == Fault::LeaderKilled) {
+                // The cluster formed and the room's stream made on it before anyone plays.
+                const RoomKeys k = roomKeys(code);
+                RoomLink first({urls, k.stream, k.subject, 3, nullptr});
+                for (int t = 0; t < 600 && !first.ready(); ++t)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            Process a = join(code, "fa" + n, "stay.script", list);
+            Process b = join(code, "fb" + n, "late.script", list);
+            Process w = join(code, "fw" + n, "long.script", list, true);
+            std::string leader;
+            if (row.fault == Fault::LeaderKilled) leader = streamLeader(urls, code);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const std::string port = std::to_string(servers[0]->port());
+            const std::string table = "gx_partition_" + port;
+            switch (row.fault) {
+                case Fault::ServerKilled:
+                    servers[0]->kill();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                    servers[0]->start();
+                    break;
+                case Fault::LeaderKilled:
+                    for (size_t s = 0; s < servers.size(); ++s)
+                        if ("n" + n + "-" + std::to_string(s) == leader) servers[s]->kill();
+                    break;
+                case Fault::Partition:
+                    std::system(("nft add table inet " + table + " && nft add chain inet " + table +
+                                 " in '{ type filter hook input priority 0; }' && " +
+                                 "nft add rule inet " + table + " in tcp dport " + port +
+                                 " drop && nft add rule inet " + table + " in tcp sport " + port +
+                                 " drop")
+                                    .c_str());
+                    std::this_thread::sleep_for(std::chrono::seconds(8));
+                    std::system(("nft delete table inet " + table).c_str());
+                    break;
+                case Fault::ClientKilled:
+                    b.kill();
+                    b.wait();
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    b = join(code, "fb" + n, "rejoin.script", list);
+                    break;
+            }
+            std::string report = std::string(row.what) + ": ";
+            auto expect = [&](bool ok, const std::string& what) {
+                if (!ok) report += "FAILED " + what + "; ";
+            };
+            expect(a.wait() == 0, "A's exit: " + a.errors());
+            expect(b.wait() == 0, "B's exit: " + b.errors());
+            expect(w.wait() == 0, "the watcher's exit: " + w.errors());
+            expect(!png("fa" + n).empty() && png("fa" + n) == png("fb" + n) &&
+                       png("fa" + n) == png("fw" + n),
+                   "one frame for all");
+            expect(boardOf(shot("fa" + n)) == boardOf(shot("all")), "the four moves' board");
+            if (row.fault == Fault::ServerKilled || row.fault == Fault::Partition)
+                expect(a.errors().find("cannot be reached; retrying") != std::string::npos,
+                       "the lost link said");
+            std::vector<std::string> alive;
+            for (size_t s = 0; s < servers.size(); ++s)
+                if (row.fault != Fault::LeaderKilled || "n" + n + "-" + std::to_string(s) != leader)
+                    alive.push_back(urls[s]);
+            const std::string counters = countersOf(readRoom(alive, code, 1));
+            expect(counters.find("NOT WHOLE") == std::string::npos && !counters.empty(),
+                   "every sender's messages once each: " + counters);
+            if (report.find("FAILED") != std::string::npos)
+                report += "A said: " + a.errors() + " B said: " + b.errors() +
+                          " the watcher said: " + w.errors();
+            said[i] = report + (report.find("FAILED") == std::string::npos ? "ok" : "") +
+                      " (stream: " + counters + ")";
+        });
+    }
+    fourMovesBoard();
+    for (std::thread& t : threads) t.join();
+    for (const std::string& s : said) {
+        std::cout << s << '\n';
+        EXPECT_EQ(s.find("FAILED"), std::string::npos) << s;
+    }
+}
+
 }  // namespace
 }  // namespace gx::test

@@ -219,6 +219,7 @@ void RoomLink::run() {
     while (!stop_) {
         if (!ready) {
             ready = setUp();
+            ready_ = ready;
             if (!ready) {
                 std::unique_lock lock(mutex_);
                 cv_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop_.load(); });

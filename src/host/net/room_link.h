@@ -46,6 +46,8 @@ class RoomLink {
     bool lost() const;
     // What went wrong last, for the one line on stderr; "" while nothing did.
     std::string trouble() const;
+    // The room's stream is there and followed.
+    bool ready() const { return ready_; }
     // The messages sent and acknowledged so far, and those still going out.
     uint64_t acknowledged() const { return acked_; }
     size_t outgoing() const;
@@ -76,6 +78,7 @@ class RoomLink {
     std::atomic<bool> up_{false};
     std::atomic<bool> everUp_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ready_{false};
     std::atomic<uint64_t> acked_{0};
     std::string trouble_;
     std::thread thread_;

@@ -11,20 +11,22 @@
 namespace gx::test {
 namespace {
 
-// The scripts: A moves e2-e4, then g1-f3; B, starting later, e7-e5, then b8-c6; each ends with
-// more than 4 s without input. A watcher stays as long as both.
+// The scripts: A moves e2-e4 at about 0.5 s, then g1-f3 at 5 s; B e7-e5 at 2.5 s, then b8-c6 at
+// 7 s, so that no two players' moves meet even on a busy machine (two at once would be one
+// pointer's to take, and the other's dropped); each ends with 4 s without input. A watcher stays
+// as long as both.
 const char* const kScriptA =
     "gap 5\nwait 50\n"
     "move 442 150\nclick left\nmove 442 110\nclick right\n"
-    "wait 200\n"
+    "wait 450\n"
     "move 522 170\nclick left\nmove 482 130\nclick right\n"
-    "wait 500\n";
+    "wait 600\n";
 const char* const kScriptB =
-    "wait 120\ngap 5\n"
+    "wait 250\ngap 5\n"
     "move 442 50\nclick left\nmove 442 90\nclick right\n"
-    "wait 250\n"
+    "wait 450\n"
     "move 322 10\nclick left\nmove 362 50\nclick right\n"
-    "wait 450\n";
+    "wait 400\n";
 // The same four moves at one PC, for the board they leave.
 const char* const kAllFour =
     "move 442 150\nclick left\nmove 442 110\nclick right\n"
@@ -39,7 +41,7 @@ class Rooms : public ::testing::Test {
         isolated = ownNetwork();
         dir.write("a.script", kScriptA);
         dir.write("b.script", kScriptB);
-        dir.write("w.script", "wait 1000\n");
+        dir.write("w.script", "wait 1300\n");
         dir.write("all.script", kAllFour);
     }
 
@@ -325,17 +327,18 @@ std::string streamLeader(const std::vector<std::string>& servers, const std::str
     return leader;
 }
 
-// Two players and a watcher while the network fails in each row's way, two seconds in: A's
+// Two players and a watcher while the network fails in each row's way, four seconds in: A's
 // second move comes during the fault, B's long after. Everyone ends on one frame with the four
 // moves' board, and the stream holds every sender's messages once each, none missing.
 TEST_F(Rooms, PlayGoesOnThroughNetworkFaultsWithNothingLostOrDoubled) {
-    const std::string late =  // B's second move once every fault is over
-        "wait 120\ngap 5\nmove 442 50\nclick left\nmove 442 90\nclick right\n"
-        "wait 1000\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n";
+    // B's second move once every fault is over; A's second comes during the fault, at 4 s.
+    const std::string late =
+        "wait 250\ngap 5\nmove 442 50\nclick left\nmove 442 90\nclick right\n"
+        "wait 1300\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n";
     dir.write("late.script", late);
     dir.write("rejoin.script",
-              "wait 500\ngap 5\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n");
-    dir.write("long.script", "wait 1900\n");
+              "wait 1000\ngap 5\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n");
+    dir.write("long.script", "wait 2300\n");
     // A as always, staying on until B's late move has come and gone.
     dir.write("stay.script", std::string(kScriptA) + "wait 1000\n");
     const bool canPartition = isolated && haveProgram("nft");
@@ -397,7 +400,7 @@ TEST_F(Rooms, PlayGoesOnThroughNetworkFaultsWithNothingLostOrDoubled) {
             Process w = join(code, "fw" + n, "long.script", list, true);
             std::string leader;
             if (row.fault == Fault::LeaderKilled) leader = streamLeader(urls, code);
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::this_thread::sleep_for(std::chrono::seconds(4));
             const std::string port = std::to_string(servers[0]->port());
             const std::string table = "gx_partition_" + port;
             switch (row.fault) {

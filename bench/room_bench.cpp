@@ -35,6 +35,7 @@ int64_t nowNs() {
 std::mutex resultsMutex;
 std::vector<double> latenciesMs;
 std::atomic<long> lostCount{0};
+std::atomic<long> lateRooms{0}, sentCount{0};
 
 void runRoom(const std::vector<std::string>& servers, int replicas, int intervalMs, int64_t startNs,
              int64_t endNs, unsigned seed) {
@@ -46,6 +47,7 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
     gx::Lockstep lockstep(k.key, k.subject);
     while (!(a.ready() && b.ready()) && nowNs() < endNs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (nowNs() > startNs) ++lateRooms;
     std::map<uint32_t, int64_t> sentAt;
     std::vector<double> mine;
     std::mt19937 random(seed);
@@ -61,6 +63,7 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
                                                        "move " + std::to_string(x) + " 100\n");
             auto sealed = seal.seal(plain);
             sentAt[seal.counter()] = now;
+            if (now >= startNs) ++sentCount;
             a.send(std::move(sealed), gx::messageId(seal.senderId(), seal.counter()));
             nextNs += static_cast<int64_t>(intervalMs) * 1'000'000;
         }
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
     for (std::thread& t : threads) t.join();
     std::sort(latenciesMs.begin(), latenciesMs.end());
     if (latenciesMs.empty()) {
-        std::printf("rooms %d: no message came back\n", rooms);
+        std::printf("rooms %d: no message came back (%ld late, %ld sent)\n", rooms,
+                    lateRooms.load(), sentCount.load());
         return 1;
     }
     const auto at = [&](double q) {

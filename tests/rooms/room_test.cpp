@@ -466,5 +466,31 @@ TEST_F(Rooms, PlayGoesOnThroughNetworkFaultsWithNothingLostOrDoubled) {
     }
 }
 
+// Rooms by the hundred on one server with the project's limits: a room's stream keeps none of the
+// account's storage for itself, so the hundredth is made as the first was.
+TEST_F(Rooms, AHundredRoomsFitOnOneServer) {
+    Server server(dir.path(), freePort());
+    server.start();
+    const std::vector<std::string> servers{server.url()};
+    std::vector<std::unique_ptr<RoomLink>> links;
+    for (int i = 0; i < 100; ++i) {
+        const RoomKeys k = roomKeys(newRoomCode());
+        links.push_back(
+            std::make_unique<RoomLink>(RoomLinkSettings{servers, k.stream, k.subject, 1, nullptr}));
+        links.back()->send(Sealer(k.key, k.subject, 1).seal("clock 12:00:00.00\n"), "one");
+    }
+    int back = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<bool> got(links.size());
+    while (back < 100 && std::chrono::steady_clock::now() < until) {
+        for (size_t i = 0; i < links.size(); ++i) {
+            StreamMessage m;
+            if (!got[i] && links[i]->next(&m)) got[i] = true, ++back;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(back, 100) << links[0]->trouble();
+}
+
 }  // namespace
 }  // namespace gx::test

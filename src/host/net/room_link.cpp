@@ -185,8 +185,10 @@ bool RoomLink::setUp() {
     cfg.Storage = js_FileStorage;
     cfg.Duplicates = 120LL * 1'000'000'000;
     cfg.MaxMsgSize = static_cast<int32_t>(kMostSealed);
-    cfg.MaxMsgs = 1'000'000;
-    cfg.MaxBytes = 64LL << 20;
+    // No size of its own: the server would keep that much of the account's storage for every
+    // room, and the account's limit holds anyway. A room is kept for a month.
+    cfg.MaxMsgs = 200'000;
+    cfg.MaxAge = 30LL * 24 * 3600 * 1'000'000'000;
     cfg.Replicas = settings_.replicas;
     jsErrCode jerr = static_cast<jsErrCode>(0);
     jsStreamInfo* si = nullptr;

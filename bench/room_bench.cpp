@@ -5,6 +5,8 @@
 // headless, within a frame in a window), the median, the 99th percentile and the largest.
 //   gambolix-room-bench --servers nats://127.0.0.1:4222[,...] [--rooms 1] [--interval-ms 2000]
 //                       [--seconds 30]
+#include <nats/nats.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -90,6 +92,21 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
 
 }  // namespace
 
+// The network's round trip to the first server: the median of 20 PING/PONG exchanges.
+double roundTripMs(const std::string& server) {
+    natsConnection* nc = nullptr;
+    if (natsConnection_ConnectTo(&nc, server.c_str()) != NATS_OK) return -1;
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const int64_t t = nowNs();
+        natsConnection_FlushTimeout(nc, 5000);
+        if (i > 0) times.push_back((nowNs() - t) / 1e6);
+    }
+    natsConnection_Destroy(nc);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main(int argc, char** argv) {
     std::string servers;
     int rooms = 1, intervalMs = 2000, seconds = 30;
@@ -112,6 +129,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int replicas = list.size() >= 3 ? 3 : 1;
+    const double rtt = roundTripMs(list[0]);
     // A few seconds for every room's two connections and stream before the measured spell.
     const int64_t startNs = nowNs() + (5 + rooms / 50) * 1'000'000'000LL;
     const int64_t endNs = startNs + seconds * 1'000'000'000LL;
@@ -132,8 +150,8 @@ int main(int argc, char** argv) {
     };
     std::printf(
         "rooms %d interval_ms %d messages %zu unanswered %ld median_ms %.2f p99_ms %.2f "
-        "max_ms %.2f\n",
+        "max_ms %.2f rtt_ms %.2f\n",
         rooms, intervalMs, latenciesMs.size(), lostCount.load(), at(0.5), at(0.99),
-        latenciesMs.back());
+        latenciesMs.back(), rtt);
     return 0;
 }

@@ -46,7 +46,8 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
     gx::RoomLink a({servers, k.stream, k.subject, replicas, nullptr});
     gx::RoomLink b({servers, k.stream, k.subject, replicas, nullptr});
     gx::Sealer seal(k.key, k.subject, gx::randomSenderId());
-    gx::Lockstep lockstep(k.key, k.subject);
+    gx::Opener opener(k.key, k.subject);
+    gx::Lockstep lockstep;
     while (!(a.ready() && b.ready()) && nowNs() < endNs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (nowNs() > startNs) ++lateRooms;
@@ -74,7 +75,11 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
         }
         while (b.next(&m)) {
             const int64_t got = nowNs();
-            const gx::Applied applied = lockstep.next(m);
+            gx::OpenedMessage o;
+            o.sequence = m.sequence;
+            o.timeNs = m.timeNs;
+            o.why = opener.open(m.data.data(), m.data.size(), &o.plain, &o.sender, &o.counter);
+            const gx::Applied applied = lockstep.next(o);
             if (!applied.ok || m.data.size() < gx::kSealHead) continue;
             uint32_t counter = 0;
             for (int i = 0; i < 4; ++i) counter = (counter << 8) | m.data[9 + i];

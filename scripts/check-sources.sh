@@ -35,9 +35,10 @@ layer_rule host/input host/window host/web host/headless host/net
 layer_rule host/replay host/window host/web host/headless host/net
 layer_rule host/options host/window host/web host/headless host/net
 layer_rule host/window host/web host/net
-layer_rule host/web host/window host/net
+layer_rule host/web host/window
 # The rooms (net/) know neither the window, the page nor the headless runner: the entry point
-# (src/room_run.cpp) puts a room together with the window or a script.
+# (src/room_run.cpp) puts a room together with the window or a script; the page's room (web/)
+# uses net/, its channel being the page's own JavaScript.
 layer_rule host/net host/window host/web host/headless
 host_folders=$(cd src/host && ls -d */ | tr -d /)
 includes_of() {  # folder -> the other host folders it includes from

@@ -11,6 +11,7 @@
 
 #include "headless_run.h"
 #include "host/net/lockstep.h"
+#include "host/net/nats_channel.h"
 #include "host/net/room_code.h"
 #include "host/net/room_host.h"
 #include "host/net/room_link.h"
@@ -238,11 +239,10 @@ int runRoom(const Options& o, Files files) {
                              .clockStartMs = o.clockMs,
                              .console = &std::cout});
     Replayer replayer(pc);
-    Lockstep lockstep(keys.key, keys.subject);
-    std::optional<Sealer> sealer;
-    if (!watching) sealer.emplace(keys.key, keys.subject, randomSenderId());
+    Lockstep lockstep;
     RoomLink roomLink(ls);
-    RoomHost room(pc, replayer, roomLink, lockstep, sealer ? &*sealer : nullptr);
+    NatsChannel channel(roomLink, keys, watching ? 0 : randomSenderId());
+    RoomHost room(pc, replayer, channel, lockstep);
 
     // What was applied, written down: --record's file, and in the window the journal.
     TeeSink sinks;

@@ -4,12 +4,8 @@
 
 #include <map>
 
-#include "host/net/room_code.h"
-
 namespace gx {
 namespace {
-
-const RoomKeys kRoom = roomKeys("0123-4567-89AB-CDEF-GHJK-MNPQ");
 
 TEST(RoomPollText, IsThePollsInputAfterTheClock) {
     const TimeOfDay at{12, 0, 5, 31};
@@ -55,24 +51,26 @@ TEST(StreamTime, IsTheTimeOfDayInUtc) {
     EXPECT_EQ(t.hundredths, 25);
 }
 
-// The one pointer, played through a stream of messages from two senders, A and B.
+// The one pointer, played through a stream of opened messages from two senders, A and B.
 class PointerRule : public ::testing::Test {
   protected:
     // One message from `who` at `ms` (the stream's clock); the lines it gave the program.
     std::string send(char who, int64_t ms, const std::string& lines) {
-        Sealer& s = sealers.try_emplace(who, kRoom.key, kRoom.subject, who).first->second;
-        StreamMessage m;
+        OpenedMessage m;
         m.sequence = ++sequence;
         m.timeNs = ms * 1'000'000;
-        m.data = s.seal("clock 12:00:00.00\n" + lines);
+        m.why = Opened::Ok;
+        m.sender = static_cast<uint64_t>(who);
+        m.counter = ++counters[who];
+        m.plain = "clock 12:00:00.00\n" + lines;
         const Applied a = lockstep.next(m);
         EXPECT_TRUE(a.ok);
         std::string got;
         for (const ScriptCommand& c : a.commands) got += *scriptLine(c) + ";";
         return got;
     }
-    Lockstep lockstep{kRoom.key, kRoom.subject};
-    std::map<char, Sealer> sealers;
+    Lockstep lockstep;
+    std::map<char, uint32_t> counters;
     uint64_t sequence = 0;
 };
 
@@ -101,15 +99,24 @@ TEST_F(PointerRule, AHolderGoneQuietLetsGo) {
     EXPECT_EQ(send('A', 10'003, "up\n"), "");
 }
 
+// A message that does not count (sent again, its counter not risen; or failed to open) changes
+// nothing: the next real one is taken as if it had not come.
 TEST_F(PointerRule, DroppedMessagesChangeNothing) {
     send('A', 0, "move 442 150\ndown left\n");
-    StreamMessage forged;
-    forged.sequence = 99;
-    forged.timeNs = 1'000'000;
-    forged.data = Sealer(roomKeys("ZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZ").key, kRoom.subject, 'A')
-                      .seal("clock 12:00:00.00\nup\n");
-    EXPECT_FALSE(lockstep.next(forged).ok);
+    OpenedMessage again;
+    again.why = Opened::Ok;
+    again.sender = 'A';
+    again.counter = counters['A'];  // the same counter once more
+    again.plain = "clock 12:00:00.00\nup\n";
+    Applied a = lockstep.next(again);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.why, Opened::Stale);
+    again.counter = 1000;
+    again.why = Opened::Forged;
+    EXPECT_FALSE(lockstep.next(again).ok);
     EXPECT_EQ(send('B', 2, "move 100 100\n"), "");  // A still holds it
+    // A's counter 1000 never counted: its next one is taken.
+    EXPECT_EQ(send('A', 3, "up\n"), "up;");
 }
 
 }  // namespace

@@ -11,30 +11,23 @@ namespace {
 
 const RoomKeys kRoom = roomKeys("0123-4567-89AB-CDEF-GHJK-MNPQ");
 
-TEST(RoomSeal, WhatIsSealedOpensOnceAndInOrder) {
+TEST(RoomSeal, WhatIsSealedOpensWithItsSenderAndCounter) {
     Sealer a(kRoom.key, kRoom.subject, 0x0102030405060708ULL);
-    Opener in(kRoom.key, kRoom.subject);
-    const auto m1 = a.seal("clock 12:00:00.00\nkey n\n");
-    const auto m2 = a.seal("clock 12:00:00.10\n");
+    const Opener in(kRoom.key, kRoom.subject);
+    a.seal("clock 12:00:00.00\n");
+    const auto m2 = a.seal("clock 12:00:00.10\nkey n\n");
     EXPECT_EQ(messageId(a.senderId(), a.counter()), "0102030405060708-2");
     std::string plain;
     uint64_t sender = 0;
-    ASSERT_EQ(in.open(m1.data(), m1.size(), &plain, &sender), Opened::Ok);
-    EXPECT_EQ(plain, "clock 12:00:00.00\nkey n\n");
+    uint32_t counter = 0;
+    ASSERT_EQ(in.open(m2.data(), m2.size(), &plain, &sender, &counter), Opened::Ok);
+    EXPECT_EQ(plain, "clock 12:00:00.10\nkey n\n");
     EXPECT_EQ(sender, a.senderId());
-    ASSERT_EQ(in.open(m2.data(), m2.size(), &plain, &sender), Opened::Ok);
-    // Sent again, or an older one late: refused.
-    EXPECT_EQ(in.open(m2.data(), m2.size(), &plain, &sender), Opened::Stale);
-    EXPECT_EQ(in.open(m1.data(), m1.size(), &plain, &sender), Opened::Stale);
-    // Another sender's counters are its own.
-    Sealer b(kRoom.key, kRoom.subject, 99);
-    const auto b1 = b.seal("clock 12:00:00.00\n");
-    EXPECT_EQ(in.open(b1.data(), b1.size(), &plain, &sender), Opened::Ok);
-    EXPECT_EQ(sender, 99u);
+    EXPECT_EQ(counter, 2u);
 }
 
-// Every change to a sealed message, and every message sealed for another room, fails; and a
-// message that fails leaves the counters as they were, so the real one still opens.
+// Every change to a sealed message, and every message sealed for another room, fails and gives
+// nothing.
 TEST(RoomSeal, AnyChangeOrAnotherRoomFails) {
     const RoomKeys other = roomKeys("0123-4567-89AB-CDEF-GHJK-MNPR");
     struct Case {
@@ -94,14 +87,13 @@ TEST(RoomSeal, AnyChangeOrAnotherRoomFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Sealer a(kRoom.key, kRoom.subject, 7);
-        Opener in(kRoom.key, kRoom.subject);
-        const auto real = a.seal("clock 12:00:00.00\nkey n\n");
-        const auto changed = c.change(real);
+        const Opener in(kRoom.key, kRoom.subject);
+        const auto changed = c.change(a.seal("clock 12:00:00.00\nkey n\n"));
         std::string plain = "untouched";
         uint64_t sender = 0;
-        EXPECT_EQ(in.open(changed.data(), changed.size(), &plain, &sender), c.expected);
+        uint32_t counter = 0;
+        EXPECT_EQ(in.open(changed.data(), changed.size(), &plain, &sender, &counter), c.expected);
         EXPECT_EQ(plain, "untouched");
-        EXPECT_EQ(in.open(real.data(), real.size(), &plain, &sender), Opened::Ok);
     }
 }
 

@@ -206,7 +206,9 @@ TEST_F(Rooms, TamperedMessagesAreDroppedByEveryParticipantAlike) {
                 }
                 std::string plain;
                 uint64_t sender = 0;
-                if (open.open(m.data.data(), m.data.size(), &plain, &sender) == Opened::Ok &&
+                uint32_t counter = 0;
+                if (open.open(m.data.data(), m.data.size(), &plain, &sender, &counter) ==
+                        Opened::Ok &&
                     plain.find("\nup\n") != std::string::npos)
                     ++releases;
             }

@@ -69,12 +69,33 @@ TimeOfDay streamTimeOfDay(int64_t timeNs) {
     return t;
 }
 
-Applied Lockstep::next(const StreamMessage& m) {
+const char* openedWhy(Opened o) {
+    switch (o) {
+        case Opened::Ok:
+            return "ok";
+        case Opened::Malformed:
+            return "it is no message of ours (malformed or too long)";
+        case Opened::Forged:
+            return "it failed its check (not sealed with this room's key)";
+        case Opened::Stale:
+            return "its counter did not rise (a message sent again)";
+    }
+    return "";
+}
+
+Applied Lockstep::next(const OpenedMessage& m) {
     Applied a;
-    std::string plain;
-    a.why = opener_.open(m.data.data(), m.data.size(), &plain, &a.sender);
+    a.why = m.why;
     if (a.why != Opened::Ok) return a;
-    const std::optional<RoomPoll> poll = readRoomPoll(plain);
+    // A counter that does not rise: the server (or someone) sent an old message again.
+    const auto last = counters_.find(m.sender);
+    if (last != counters_.end() && m.counter <= last->second) {
+        a.why = Opened::Stale;
+        return a;
+    }
+    counters_[m.sender] = m.counter;
+    a.sender = m.sender;
+    const std::optional<RoomPoll> poll = readRoomPoll(m.plain);
     if (!poll) {
         a.malformed = true;
         return a;

@@ -1,6 +1,6 @@
 // What every participant of a room does to the room's stream, alike, so that all of them give
-// their programs the same input at the same polls: each message opened and checked, its lines
-// read, and the one pointer's rule. Nothing here knows the network; given the same stream, it
+// their programs the same input at the same polls: each opened message's counter checked, its
+// lines read, and the one pointer's rule. Nothing here knows the network; given the same stream, it
 // gives the same polls everywhere.
 //
 // A message's plain text is a poll's input in the recording's lines, after one line with the
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/net/room_seal.h"
+#include "host/net/room_channel.h"
 #include "host/replay/script.h"
 
 namespace gx {
@@ -31,7 +31,7 @@ inline constexpr int64_t kPointerGraceNs = 300'000'000;
 // A holder that has sent nothing for this long (a player gone) no longer holds the pointer.
 inline constexpr int64_t kPointerHoldMostNs = 10'000'000'000;
 
-// One message of the stream as the server delivered it.
+// One message of the stream as the server delivered it, sealed.
 struct StreamMessage {
     uint64_t sequence = 0;
     int64_t timeNs = 0;  // the server's time of storing it, ns since 1970 (UTC)
@@ -72,16 +72,14 @@ TimeOfDay streamTimeOfDay(int64_t timeNs);
 
 class Lockstep {
   public:
-    Lockstep(const RoomKey& key, const std::string& subject) : opener_(key, subject) {}
-
-    // The next message of the stream, in the stream's order.
-    Applied next(const StreamMessage& m);
+    // The next message of the stream, in the stream's order, as it was opened.
+    Applied next(const OpenedMessage& m);
 
     // Who holds the pointer (0: nobody).
     uint64_t holder() const { return holder_; }
 
   private:
-    Opener opener_;
+    std::map<uint64_t, uint32_t> counters_;  // each sender's last counter
     struct Hand {
         int x = -1, y = -1;
     };

@@ -20,17 +20,16 @@ constexpr int64_t kLeaveWaitNs = 10'000'000'000;
 
 }  // namespace
 
-RoomHost::RoomHost(Pc& pc, Replayer& replayer, RoomLink& link, Lockstep& lockstep, Sealer* sealer)
-    : pc_(pc), replayer_(replayer), link_(link), lockstep_(lockstep), sealer_(sealer) {}
+RoomHost::RoomHost(Pc& pc, Replayer& replayer, RoomChannel& channel, Lockstep& lockstep)
+    : pc_(pc), replayer_(replayer), channel_(channel), lockstep_(lockstep) {}
 
 void RoomHost::send(const std::string& plain) {
-    std::vector<uint8_t> sealed = sealer_->seal(plain);
-    link_.send(std::move(sealed), messageId(sealer_->senderId(), sealer_->counter()));
+    channel_.send(plain);
     ++sent_;
 }
 
 void RoomHost::sendPoll(const std::string& lines, const TimeOfDay& now) {
-    if (!sealer_) return;
+    if (channel_.self() == 0) return;
     // Esc leaves this participant alone: it is never the room's.
     std::string kept;
     bool input = false;
@@ -49,16 +48,16 @@ void RoomHost::sendPoll(const std::string& lines, const TimeOfDay& now) {
 }
 
 void RoomHost::sendEdit(bool undo, const TimeOfDay& now) {
-    if (!sealer_) return;
+    if (channel_.self() == 0) return;
     send(roomPollText(now, undo ? "undo 0\n" : "redo\n"));
 }
 
 void RoomHost::noteLink() {
-    const bool lost = link_.lost();
+    const bool lost = channel_.lost();
     if (lost == lost_) return;
     lost_ = lost;
     if (lost) {
-        const std::string why = link_.trouble();
+        const std::string why = channel_.trouble();
         std::cerr << "gambolix: the room's server cannot be reached; retrying"
                   << (why.empty() ? "" : " (" + why + ")") << '\n';
     } else {
@@ -68,8 +67,8 @@ void RoomHost::noteLink() {
 }
 
 bool RoomHost::applyNext() {
-    StreamMessage m;
-    while (link_.next(&m)) {
+    OpenedMessage m;
+    while (channel_.next(&m)) {
         Applied a = lockstep_.next(m);
         if (!a.ok) {
             ++dropped_;
@@ -84,7 +83,7 @@ bool RoomHost::applyNext() {
             continue;
         }
         ++applied_;
-        const bool mine = sealer_ && a.sender == sealer_->senderId();
+        const bool mine = channel_.self() != 0 && a.sender == channel_.self();
         if (mine) ++ownBack_;
         // The program's clock is the stream's: the same on every participant.
         ScriptCommand clock;
@@ -144,7 +143,7 @@ void RoomHost::poll() {
             return;
         }
         noteLink();
-        if (sealer_ && tickDue_ && steadyNs() >= tickAtNs_) {
+        if (channel_.self() != 0 && tickDue_ && steadyNs() >= tickAtNs_) {
             tickDue_ = false;
             send(roomPollText(SystemClock().now(), ""));
         }

@@ -19,8 +19,7 @@
 #include <string>
 
 #include "host/net/lockstep.h"
-#include "host/net/room_link.h"
-#include "host/net/room_seal.h"
+#include "host/net/room_channel.h"
 #include "host/replay/line_sink.h"
 #include "host/replay/replayer.h"
 #include "host/replay/script_recorder.h"
@@ -57,8 +56,8 @@ class RoomHost : public Pacer {
     // title message times out as it does at one PC.
     static constexpr int64_t kTickAfterNs = 1'100'000'000;
 
-    // `sealer` null: watching, nothing is sent.
-    RoomHost(Pc& pc, Replayer& replayer, RoomLink& link, Lockstep& lockstep, Sealer* sealer);
+    // A channel whose self() is 0 watches: nothing is sent.
+    RoomHost(Pc& pc, Replayer& replayer, RoomChannel& channel, Lockstep& lockstep);
 
     void setSide(RoomSide* side) { side_ = side; }
     // What was applied is written as a recording (the journal, --record).
@@ -82,7 +81,7 @@ class RoomHost : public Pacer {
     // For tests and figures.
     uint64_t appliedCount() const { return applied_; }
     uint64_t droppedCount() const { return dropped_; }
-    uint64_t senderId() const { return sealer_ ? sealer_->senderId() : 0; }
+    uint64_t senderId() const { return channel_.self(); }
     // Called with each message applied and the sender's clock reading (for the figures).
     void setAppliedHeard(std::function<void(const Applied&)> heard) { heard_ = std::move(heard); }
 
@@ -94,9 +93,8 @@ class RoomHost : public Pacer {
 
     Pc& pc_;
     Replayer& replayer_;
-    RoomLink& link_;
+    RoomChannel& channel_;
     Lockstep& lockstep_;
-    Sealer* sealer_;
     RoomSide* side_ = nullptr;
     ScriptRecorder* recorder_ = nullptr;
     std::function<void(const Applied&)> heard_;

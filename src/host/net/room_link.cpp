@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "host/net/room_seal.h"
+
 namespace gx {
 namespace {
 

@@ -49,29 +49,16 @@ std::vector<uint8_t> Sealer::seal(const std::string& plain) {
     return out;
 }
 
-const char* openedWhy(Opened o) {
-    switch (o) {
-        case Opened::Ok:
-            return "ok";
-        case Opened::Malformed:
-            return "it is no message of ours (malformed or too long)";
-        case Opened::Forged:
-            return "it failed its check (not sealed with this room's key)";
-        case Opened::Stale:
-            return "its counter did not rise (a message sent again)";
-    }
-    return "";
-}
-
 Opener::Opener(const RoomKey& key, std::string subject) : key_(key), subject_(std::move(subject)) {}
 
-Opened Opener::open(const uint8_t* wire, size_t size, std::string* plain, uint64_t* sender) {
+Opened Opener::open(const uint8_t* wire, size_t size, std::string* plain, uint64_t* sender,
+                    uint32_t* counter) const {
     if (size < kSealHead + kSealTag || size > kMostSealed || wire[0] != kSealVersion)
         return Opened::Malformed;
     uint64_t id = 0;
-    uint32_t counter = 0;
+    uint32_t count = 0;
     for (int i = 0; i < 8; ++i) id = (id << 8) | wire[1 + i];
-    for (int i = 0; i < 4; ++i) counter = (counter << 8) | wire[9 + i];
+    for (int i = 0; i < 4; ++i) count = (count << 8) | wire[9 + i];
     const size_t length = size - kSealHead - kSealTag;
     std::string out(length, '\0');
     Ctx ctx(EVP_CIPHER_CTX_new());
@@ -89,11 +76,9 @@ Opened Opener::open(const uint8_t* wire, size_t size, std::string* plain, uint64
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTag, tag) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), into + n, &m) == 1;
     if (!ok) return Opened::Forged;
-    const auto last = last_.find(id);
-    if (last != last_.end() && counter <= last->second) return Opened::Stale;
-    last_[id] = counter;
     *plain = std::move(out);
     *sender = id;
+    *counter = count;
     return Opened::Ok;
 }
 

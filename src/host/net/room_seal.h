@@ -1,16 +1,18 @@
 // A room's messages sealed end to end: AES-256-GCM under the room's key, the room's subject as
 // the associated data (a message moved to another room fails), and a nonce of the sender's id
-// and its counter, which every receiver wants to see rise, so that a message the server keeps
-// back and sends again, or one from another room, is refused the same way by everyone.
+// and its counter, which every receiver wants to see rise (the lockstep checks it), so that a
+// message the server keeps back and sends again, or one from another room, is refused the same
+// way by everyone. The page seals and opens the same with WebCrypto (src/host/web/room.js).
 //
 // On the wire: version (1 byte) | sender id (8) | counter (4, big-endian) | ciphertext | tag (16).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "host/net/room_channel.h"
 
 namespace gx {
 
@@ -37,22 +39,18 @@ class Sealer {
     uint32_t counter_ = 0;
 };
 
-// What opening a message gave.
-enum class Opened { Ok, Malformed, Forged, Stale };
-// The words stderr says a message was dropped with.
-const char* openedWhy(Opened o);
-
+// Opens what a Sealer sealed for the same room. Whether its counter rose is the lockstep's to
+// say (host/net/lockstep.h), in the stream's order; here a message is only opened.
 class Opener {
   public:
     Opener(const RoomKey& key, std::string subject);
-    // Opens `wire` into *plain, and *sender; a message that is not Ok changes nothing, so that
-    // every receiver, given the same stream, drops the same ones.
-    Opened open(const uint8_t* wire, size_t size, std::string* plain, uint64_t* sender);
+    // Opens `wire` into *plain, with its sender and counter; Malformed or Forged change nothing.
+    Opened open(const uint8_t* wire, size_t size, std::string* plain, uint64_t* sender,
+                uint32_t* counter) const;
 
   private:
     RoomKey key_;
     std::string subject_;
-    std::map<uint64_t, uint32_t> last_;  // each sender's last counter opened
 };
 
 // The message id the server tells retries apart by: the sender and its counter.

@@ -1,0 +1,26 @@
+#include "host/net/nats_channel.h"
+
+namespace gx {
+
+NatsChannel::NatsChannel(RoomLink& link, const RoomKeys& keys, uint64_t sender)
+    : link_(link), opener_(keys.key, keys.subject) {
+    if (sender != 0) sealer_.emplace(keys.key, keys.subject, sender);
+}
+
+void NatsChannel::send(const std::string& plain) {
+    if (!sealer_) return;
+    std::vector<uint8_t> sealed = sealer_->seal(plain);
+    link_.send(std::move(sealed), messageId(sealer_->senderId(), sealer_->counter()));
+}
+
+bool NatsChannel::next(OpenedMessage* m) {
+    StreamMessage s;
+    if (!link_.next(&s)) return false;
+    m->sequence = s.sequence;
+    m->timeNs = s.timeNs;
+    m->plain.clear();
+    m->why = opener_.open(s.data.data(), s.data.size(), &m->plain, &m->sender, &m->counter);
+    return true;
+}
+
+}  // namespace gx

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a browser.
 #   scripts/web.sh [--data DIR]   installs what the build needs, builds the page in build/web/
-#                                 (index.html, the module, the data set, the FM worklet)
+#                                 (index.html, the module, the data set, the FM worklet, and
+#                                 room.js, the room's client, loaded only when a room is joined)
 #   scripts/web.sh serve [PORT]   serves build/web/ on this machine (127.0.0.1, default port
 #                                 8080) and prints the address; builds it first when missing
 # The page is static files: any web server can serve build/web/.
@@ -44,6 +45,20 @@ opl_source() {
     dirname "$found"
 }
 
+# The room's client, room.js, bundled offline with npm's NATS client for the page (loaded only
+# when a room is joined): esbuild and the two packages, at the versions it was made with, into
+# build/web-build/room-node/.
+room_client() {
+    local node="$work/room-node"
+    if [ ! -x "$node/node_modules/.bin/esbuild" ] || [ ! -d "$node/node_modules/@nats-io/jetstream" ]; then
+        command -v npm >/dev/null || { echo "gambolix: npm is needed for the room's client" >&2; exit 1; }
+        npm install --prefix "$node" --no-save --no-audit --no-fund --silent \
+            @nats-io/nats-core@3.4.0 @nats-io/jetstream@3.4.0 esbuild@0.28.2 >&2
+    fi
+    NODE_PATH="$node/node_modules" "$node/node_modules/.bin/esbuild" "$here/src/host/web/room.js" \
+        --bundle --format=esm --minify --log-level=warning --outfile="$site/room.js" >&2
+}
+
 build() {
     local data=""
     while [ $# -gt 0 ]; do
@@ -74,6 +89,7 @@ build() {
         exit 1
     fi
     cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}"
+    room_client
     echo "gambolix: the page is in $site ($(du -cb "$site"/* | tail -1 | cut -f1) bytes)"
 }
 

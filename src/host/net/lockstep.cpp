@@ -101,7 +101,10 @@ Applied Lockstep::next(const OpenedMessage& m) {
         return a;
     }
     a.ok = true;
-    a.clock = streamTimeOfDay(m.timeNs);
+    // The stream's time in whole milliseconds: what every client can read of it alike (the
+    // page's has no integers of 64 bits).
+    const int64_t timeNs = m.timeNs / 1'000'000 * 1'000'000;
+    a.clock = streamTimeOfDay(timeNs);
     a.sentAt = poll->sentAt;
     a.edit = poll->edit;
     a.tick = poll->tick();
@@ -113,11 +116,11 @@ Applied Lockstep::next(const OpenedMessage& m) {
         if (c.kind == K::Move) hand = {c.x, c.y};
 
     // A holder that has gone quiet lets go.
-    if (held_ && holder_ != a.sender && m.timeNs - holderLastNs_ > kPointerHoldMostNs)
+    if (held_ && holder_ != a.sender && timeNs - holderLastNs_ > kPointerHoldMostNs)
         held_ = false, holder_ = 0;
-    if (a.sender == holder_) holderLastNs_ = m.timeNs;
+    if (a.sender == holder_) holderLastNs_ = timeNs;
     const bool taken =
-        holder_ != 0 && holder_ != a.sender && (held_ || m.timeNs < releasedAt_ + kPointerGraceNs);
+        holder_ != 0 && holder_ != a.sender && (held_ || timeNs < releasedAt_ + kPointerGraceNs);
     bool pressed = false;
     for (const ScriptCommand& c : poll->commands) {
         const bool pointer = c.kind == K::Move || c.kind == K::Down || c.kind == K::Up;
@@ -145,13 +148,13 @@ Applied Lockstep::next(const OpenedMessage& m) {
     }
     if (pressed) {
         holder_ = a.sender;
-        holderLastNs_ = m.timeNs;
+        holderLastNs_ = timeNs;
     }
     if (buttons_ != 0) {
         held_ = true;
     } else if (held_ && holder_ == a.sender) {
         held_ = false;
-        releasedAt_ = m.timeNs;
+        releasedAt_ = timeNs;
     }
     return a;
 }

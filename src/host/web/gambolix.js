@@ -473,6 +473,27 @@ const Gx = (() => {
     useSet,
   };
 
+  // ---- a room: its client (room.js) is loaded only when the address names one ----
+  const kRoom = 7;
+  const roomAsked = new URLSearchParams(location.hash.slice(1));
+  const roomJoined = roomAsked.has('room') || roomAsked.has('watch')
+    ? import('./room.js')
+      .then((room) => room.join(roomAsked, {
+        wake: () => push([kRoom, 0, 0, 0, 0]),
+        say: (text) => { statusText.textContent = text; },
+      }))
+      .catch((error) => {
+        statusText.textContent = `The room could not be joined: ${error.message}`;
+        return false;
+      })
+    : Promise.resolve(false);
+  document.getElementById('join').addEventListener('click', () => {
+    const code = prompt("The room's code:");
+    if (!code) return;
+    location.hash = `room=${encodeURIComponent(code)}`;
+    location.reload();
+  });
+
   setUpAudio();
   window.Module = {
     arguments: [],
@@ -484,5 +505,6 @@ const Gx = (() => {
 
   return {
     takeEvent, wait, polled, present, setArrow, pointer, audioNs, fmSend, fmReset, finish,
+    roomReady: () => roomJoined,
   };
 })();

@@ -57,6 +57,7 @@ enum EventKind : int {
     kText = 4,    // one character: its code point
     kNewRun = 5,  // a data set was dropped on the page
     kRedraw = 6,  // the canvas must be drawn again (it was resized or lost)
+    kRoom = 7,    // a room's message came: the program takes it at its poll
 };
 
 constexpr uint64_t kFramePeriodNs = 1'000'000'000 / 60;
@@ -189,6 +190,9 @@ PollTake WebHost::Impl::pump(bool oneButtonChange) {
             case kRedraw:
                 tracker.redraw();
                 p.changed = true;
+                break;
+            case kRoom:
+                p.input = true;
                 break;
             default:
                 break;

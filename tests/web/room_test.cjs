@@ -49,6 +49,96 @@ function run(command, args, name) {
   return new Promise((resolve) => child.on('exit', (code) => resolve(code)));
 }
 
+// Xvfb on a display it picks itself; null where there is none.
+async function startX() {
+  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+                           '-noreset'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve) => {
+    let text = '';
+    x.on('error', () => resolve(null));
+    x.stdio[3].on('data', (d) => { text += d; if (text.includes('\n')) resolve(`:${text.trim()}`); });
+    setTimeout(() => resolve(null), 20000);
+  });
+  return display ? { x, display } : null;
+}
+
+function xdotool(display, args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+}
+
+// A window joins the room late (it replays the stream), its player moves g1-f3, F12 saves the
+// window's frame: the page shows the same.
+async function windowJoins(code, port, page) {
+  const x = await startX();
+  if (!x) {
+    console.log('ok - # skipped the window: no Xvfb');
+    return;
+  }
+  fs.mkdirSync(path.join(work, 'config', 'gambolix'), { recursive: true });
+  fs.writeFileSync(path.join(work, 'config', 'gambolix', 'seen-help'), 'seen\n');
+  const env = { ...process.env, DISPLAY: x.display, XDG_CONFIG_HOME: path.join(work, 'config'),
+                XDG_STATE_HOME: path.join(work, 'state') };
+  const game = spawn(process.env.GX_GAME,
+    ['--data', process.env.GX_DATA, '--mute', '--scale', '2', '--no-aspect', '--server',
+     `nats://127.0.0.1:${port}`, '--join', code], { cwd: work, env, stdio: 'ignore' });
+  try {
+    let id = '';
+    for (let i = 0; i < 300 && !id; ++i) {
+      try {
+        id = xdotool(x.display, ['search', '--onlyvisible', '--pid', String(game.pid), '--name', '^Gambolix$'])
+          .split('\n')[0];
+      } catch (e) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+    if (!id) throw new Error('the window never showed');
+    const shots = () => fs.readdirSync(work).filter((f) => /^gambolix-.*\.png$/.test(f));
+    // The window's frame as F12 saves it (never its pointer or notices).
+    const windowFrame = async () => {
+      for (const f of shots()) fs.unlinkSync(path.join(work, f));
+      xdotool(x.display, ['key', '--window', id, 'F12']);
+      for (let i = 0; i < 50 && shots().length === 0; ++i) await new Promise((r) => setTimeout(r, 100));
+      return shots().length ? lib.readPng(path.join(work, shots()[0])).rgba : null;
+    };
+    // First the window catches up: its slide-in, then the room's game so far.
+    let caughtUp = false;
+    for (const until = Date.now() + 60000; !caughtUp && Date.now() < until;) {
+      const seen = await windowFrame();
+      caughtUp = seen !== null && lib.compareFrames(await lib.frame(page), seen, 0).count === 0;
+      if (!caughtUp) await new Promise((r) => setTimeout(r, 300));
+    }
+    if (!caughtUp) throw new Error('the window never caught up with the room');
+    const at = (px, py) => [String(2 * px + 1), String(2 * py + 1)];
+    for (const [px, py, button] of [[261, 170, '1'], [241, 130, '3']]) {
+      xdotool(x.display, ['mousemove', '--window', id, ...at(px, py)]);
+      await new Promise((r) => setTimeout(r, 150));
+      xdotool(x.display, ['click', button]);
+      await new Promise((r) => setTimeout(r, 300));
+      xdotool(x.display, ['mousemove', '--window', id, ...at(px + 2, py + 2)]);
+      await new Promise((r) => setTimeout(r, 150));
+    }
+    // Then wait for the page to show the window's move, and F12 for the window's frame.
+    let c = null;
+    const until = Date.now() + 30000;
+    while (Date.now() < until) {
+      const seen = await windowFrame();
+      if (!seen) continue;
+      c = lib.compareFrames(await lib.frame(page), seen, 0);
+      const moved = lib.compareFrames(seen, lib.readPng(path.join(work, 'b.png')).rgba, 0);
+      if (c.count === 0 && moved.count > 0) break;
+      c = { count: c.count || -1, first: c.first || 'the window has not moved yet' };
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    if (!c || c.count !== 0) throw new Error(`the window and the page differ: ${c && c.count} pixels, ${c && c.first}`);
+    console.log('ok - a window joining late and the page end on one frame');
+    if (process.env.GX_ROOM_WINDOW_SHOT)
+      execFileSync('import', ['-window', id, process.env.GX_ROOM_WINDOW_SHOT], { env });
+  } finally {
+    game.kill('SIGTERM');
+    x.x.kill('SIGTERM');
+  }
+}
+
 async function main() {
   const port = await freePort(), wsPort = await freePort();
   const conf = path.join(work, 'server.conf');
@@ -92,6 +182,8 @@ async function main() {
     }
     if (c.count !== 0) throw new Error(`${c.count} pixels differ from the other's, the first at ${c.first}`);
     console.log('ok - the page and the headless player end on one frame');
+    await windowJoins(code, port, page);
+    // For the README: the page as it then shows (GX_ROOM_SHOT), and the window (in windowJoins).
     if (process.env.GX_ROOM_SHOT) await page.screenshot({ path: process.env.GX_ROOM_SHOT });
     if (page.errors.length) throw new Error(`the page reported: ${page.errors.join('; ')}`);
     ++passed;

@@ -3,6 +3,7 @@
 #include <nats/nats.h>
 
 #include <chrono>
+#include <thread>
 
 #include "host/net/room_seal.h"
 
@@ -38,6 +39,20 @@ void onReconnected(natsConnection*, void* closure) {
     static_cast<RoomLink*>(closure)->connectionChanged(true);
 }
 
+// The client's last calls: after them nothing of the link is touched again.
+void onSubscriptionDone(void* closure) {
+    static_cast<std::atomic<bool>*>(closure)->store(true);
+}
+
+void onClosed(natsConnection*, void* closure) {
+    static_cast<std::atomic<bool>*>(closure)->store(true);
+}
+
+void waitFor(const std::atomic<bool>& done) {
+    for (int i = 0; i < 300 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
 struct RoomLink::Nats {
@@ -45,13 +60,18 @@ struct RoomLink::Nats {
     natsConnection* connection = nullptr;
     jsCtx* js = nullptr;
     natsSubscription* sub = nullptr;
+    std::atomic<bool> subDone{false}, closed{false};
+    // The client's threads may still be in a callback of the link: it is let go only once the
+    // subscription has made its last delivery and the connection has closed.
     ~Nats() {
-        if (sub) natsSubscription_Destroy(sub);
-        if (js) jsCtx_Destroy(js);
+        if (sub && natsSubscription_Unsubscribe(sub) == NATS_OK) waitFor(subDone);
         if (connection) {
             natsConnection_Close(connection);
-            natsConnection_Destroy(connection);
+            waitFor(closed);
         }
+        if (sub) natsSubscription_Destroy(sub);
+        if (js) jsCtx_Destroy(js);
+        if (connection) natsConnection_Destroy(connection);
         if (options) natsOptions_Destroy(options);
     }
 };
@@ -163,6 +183,7 @@ bool RoomLink::setUp() {
         natsOptions_SetTimeout(n.options, 2000);
         natsOptions_SetDisconnectedCB(n.options, onDisconnected, this);
         natsOptions_SetReconnectedCB(n.options, onReconnected, this);
+        natsOptions_SetClosedCB(n.options, onClosed, &n.closed);
         const natsStatus s = natsConnection_Connect(&n.connection, n.options);
         if (s != NATS_OK && s != NATS_NOT_YET_CONNECTED) {
             say(std::string("cannot reach the server: ") + natsStatus_GetText(s));
@@ -214,6 +235,7 @@ bool RoomLink::setUp() {
         n.sub = nullptr;
         return false;
     }
+    natsSubscription_SetOnCompleteCB(n.sub, onSubscriptionDone, &n.subDone);
     say("");
     return true;
 }

@@ -314,9 +314,8 @@ int runRoom(const Options& o, Files files) {
         else
             window->notice(std::string(watching ? "Watching" : "In") + " room " + code);
         const uint64_t self = room.senderId();
-        bool shown = true;
         WindowSide& side = *windowSide;
-        room.setAppliedHeard([&side, self, &shown](const Applied& a) {
+        room.setAppliedHeard([&side, self, shown = true](const Applied& a) mutable {
             // The code shows until someone else has come into the room.
             if (shown && a.sender != self) {
                 shown = false;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/input/pointer_queue.h"
 #include "machine/errors.h"
 
 namespace gx {
@@ -14,6 +15,10 @@ int64_t steadyNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// A press after a release must come at least this many polls later for the program to see the
+// two apart: the quiet polls after every message keep that spacing whatever the senders did.
+static_assert(RoomHost::kSettlePolls >= PointerQueue::kPollsAfterRelease + 1);
 
 // Waiting for the participant's own last messages to come back before it leaves, at most.
 constexpr int64_t kLeaveWaitNs = 10'000'000'000;

@@ -91,5 +91,36 @@ TEST(WindowOptions, JournalResumeAndReplay) {
     }
 }
 
+// A room: one of --new-room, --join and --watch, headless too, where a watcher may record; never
+// with a resumed or watched session or the sound written to a file.
+TEST(RoomOptions, OneRoomAndWhatGoesWithIt) {
+    struct Case {
+        std::vector<std::string> args;
+        ParseOutcome outcome;
+    } cases[] = {
+        {{"--new-room"}, ParseOutcome::Run},
+        {{"--new-room", "--headless"}, ParseOutcome::Run},
+        {{"--join", "CODE", "--server", "nats://h:1,nats://h:2"}, ParseOutcome::Run},
+        {{"--headless", "--watch", "CODE", "--record", "r.script"}, ParseOutcome::Run},
+        {{"--join"}, ParseOutcome::UsageError},
+        {{"--join", ""}, ParseOutcome::UsageError},
+        {{"--server"}, ParseOutcome::UsageError},
+        {{"--join", "A", "--watch", "B"}, ParseOutcome::UsageError},
+        {{"--new-room", "--join", "A"}, ParseOutcome::UsageError},
+        {{"--join", "A", "--resume"}, ParseOutcome::UsageError},
+        {{"--watch", "A", "--replay", "x.script"}, ParseOutcome::UsageError},
+        {{"--headless", "--join", "A", "--audio", "x.wav"}, ParseOutcome::UsageError},
+        {{"--headless", "--record", "r.script"}, ParseOutcome::UsageError},  // no room
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        Options o;
+        std::string message;
+        EXPECT_EQ(parse(c.args, &o, &message), c.outcome) << message;
+    }
+}
+
 }  // namespace
 }  // namespace gx

@@ -141,8 +141,8 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         *message = "gambolix: --new-room, --join and --watch go one at a time";
         return ParseOutcome::UsageError;
     }
-    if (o->inRoom() && (o->resume || !o->watchFile.empty())) {
-        *message = "gambolix: a room goes with neither --resume nor --replay";
+    if (o->inRoom() && (o->resume || !o->watchFile.empty() || !o->audioFile.empty())) {
+        *message = "gambolix: a room goes with neither --resume, --replay nor --audio";
         return ParseOutcome::UsageError;
     }
     if (o->headless && !o->record.empty() && !o->inRoom()) {

@@ -5,7 +5,7 @@
 # change one, or subscribe to the rooms' subjects themselves (what they read comes through a
 # consumer of a stream they must know the name of, which only the room's code gives).
 #
-#   scripts/net.sh serve [--port 4222] [--ws-port 8080] [--dir DIR]
+#   scripts/net.sh serve [--port 4222] [--ws-port 8081] [--dir DIR]
 #       # one server in the foreground, its addresses printed (Ctrl+C stops it)
 #   scripts/net.sh cluster [--port 4222] [--dir DIR]
 #       # three servers, a JetStream cluster on ports PORT, PORT+1, PORT+2 (and their routes
@@ -109,7 +109,8 @@ case $command in
     serve)
         command -v nats-server >/dev/null || { echo "net.sh: nats-server is not installed (apt-get install nats-server)" >&2; exit 1; }
         mkdir -p "$dir"
-        [ -n "$ws_port" ] || ws_port=8080
+        # Beside scripts/web.sh serve's page on 8080; the window's link for the page names it.
+        [ -n "$ws_port" ] || ws_port=8081
         config "$port" "$ws_port" "$dir" "" "" "" >"$dir/server-$port.conf"
         echo "rooms' server: nats://127.0.0.1:$port (for gambolix --server), ws://127.0.0.1:$ws_port (for the page)"
         echo "store: $dir/jetstream-$port"

@@ -31,7 +31,8 @@ namespace gx {
 namespace {
 
 constexpr char kDefaultServer[] = "nats://127.0.0.1:4222";
-constexpr char kDefaultPage[] = "http://127.0.0.1:8000/";
+constexpr char kDefaultPage[] = "http://127.0.0.1:8080/";
+constexpr char kDefaultWebSocketPort[] = "8081";
 constexpr int64_t kScriptPollNs = 10'000'000;
 
 int64_t steadyNs() {
@@ -215,8 +216,21 @@ int runRoom(const Options& o, Files files) {
         }
         code = *normal;
     }
+    // The page's link: the page at GAMBOLIX_PAGE (scripts/web.sh serve's by default), and the
+    // WebSocket of the rooms' server at GAMBOLIX_PAGE_SERVER (by default scripts/net.sh serve's,
+    // on the first server's host).
+    const std::vector<std::string> servers =
+        serverList(o.server.empty() ? kDefaultServer : o.server);
     const char* page = std::getenv("GAMBOLIX_PAGE");
-    const std::string link = roomLink(page && *page ? page : kDefaultPage, code);
+    const char* pageServer = std::getenv("GAMBOLIX_PAGE_SERVER");
+    std::string webSocket = pageServer && *pageServer ? pageServer : "";
+    if (webSocket.empty() && !servers.empty()) {
+        std::string host = servers[0].substr(
+            servers[0].find("://") == std::string::npos ? 0 : servers[0].find("://") + 3);
+        host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+        webSocket = "ws://" + host + ":" + kDefaultWebSocketPort;
+    }
+    const std::string link = roomLink(page && *page ? page : kDefaultPage, code, webSocket);
     if (o.newRoom && o.headless) {
         std::cout << code << '\n' << link << '\n';
         return std::cout.flush() ? 0 : 1;
@@ -224,7 +238,7 @@ int runRoom(const Options& o, Files files) {
     const bool watching = !o.watchCode.empty();
     const RoomKeys keys = roomKeys(code);
     RoomLinkSettings ls;
-    ls.servers = serverList(o.server.empty() ? kDefaultServer : o.server);
+    ls.servers = servers;
     if (ls.servers.empty()) {
         std::cerr << "gambolix: --server needs a nats://HOST:PORT address\n";
         return 2;

@@ -32,7 +32,9 @@ struct RoomKeys {
 RoomKeys roomKeys(const std::string& code);
 
 // The page's link for a room: the code goes after the '#', which a browser never sends to the
-// server, so no web server's log holds it.
-std::string roomLink(const std::string& pageUrl, const std::string& code);
+// server, so no web server's log holds it; and the rooms' server's WebSocket address, when the
+// page's own is not it.
+std::string roomLink(const std::string& pageUrl, const std::string& code,
+                     const std::string& webSocket = "");
 
 }  // namespace gx

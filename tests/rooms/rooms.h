@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +88,13 @@ struct Process {
         const std::string line = "exec >'" + p.out.string() + "' 2>'" + p.err.string() + "' " +
                                  "</dev/null; exec " + command;
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-        posix_spawn(&p.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+        // Should the test itself die, its servers and players go with it.
+        p.pid = ::fork();
+        if (p.pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execve("/bin/sh", const_cast<char**>(argv), environ);
+            ::_exit(127);
+        }
         return p;
     }
     // Waits for the end, at most `seconds` (then kills it); the exit status.

@@ -494,5 +494,41 @@ TEST_F(Rooms, AHundredRoomsFitOnOneServer) {
     EXPECT_EQ(back, 100) << links[0]->trouble();
 }
 
+// Undo and redo are the room's, like any input: B takes back A's move and A puts it back; every
+// participant's program starts again at the same place, and the watcher's recording, undo and
+// redo lines and all, replays to the same frame.
+TEST_F(Rooms, UndoAndRedoGoThroughTheRoom) {
+    Server server(dir.path(), freePort());
+    server.start();
+    dir.write("move.script",
+              "gap 5\nwait 50\nmove 442 150\nclick left\nmove 442 110\n"
+              "click right\nwait 400\nredo\nwait 500\n");
+    dir.write("undo.script", "wait 250\nundo 1\nwait 100\nshot " +
+                                 (dir.path() / "undone.png").string() + "\nwait 600\n");
+    dir.write("still.script", "wait 1200\n");
+    const std::string code = newCode();
+    Process a = join(code, "a", "move.script", server.url());
+    Process b = join(code, "b", "undo.script", server.url());
+    Process w = join(code, "w", "still.script", server.url(), true,
+                     "--record '" + (dir.path() / "w.rec").string() + "'");
+    EXPECT_EQ(a.wait(), 0) << a.errors();
+    EXPECT_EQ(b.wait(), 0) << b.errors();
+    EXPECT_EQ(w.wait(), 0) << w.errors();
+    const Outcome start =
+        runIn(dir.path(), "'" GX_GAME "' --data '" GX_DATA_DIR "' --headless --shot start.png");
+    ASSERT_EQ(start.status, 0) << start.err;
+    EXPECT_EQ(boardOf(shot("undone")), boardOf(shot("start"))) << "the move was not taken back";
+    EXPECT_EQ(png("a"), png("b"));
+    EXPECT_EQ(png("a"), png("w"));
+    EXPECT_NE(boardOf(shot("a")), boardOf(shot("start"))) << "the move was not put back";
+    const std::string recording = slurp(dir.path() / "w.rec");
+    EXPECT_NE(recording.find("\nundo "), std::string::npos);
+    EXPECT_NE(recording.find("\nredo\n"), std::string::npos);
+    const Outcome replay = runIn(dir.path(), "'" GX_GAME "' --data '" GX_DATA_DIR
+                                             "' --headless --script w.rec --shot r.png");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(png("r"), png("w"));
+}
+
 }  // namespace
 }  // namespace gx::test

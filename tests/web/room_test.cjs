@@ -97,8 +97,18 @@ async function windowJoins(code, port, page) {
     const windowFrame = async () => {
       for (const f of shots()) fs.unlinkSync(path.join(work, f));
       xdotool(x.display, ['key', '--window', id, 'F12']);
-      for (let i = 0; i < 50 && shots().length === 0; ++i) await new Promise((r) => setTimeout(r, 100));
-      return shots().length ? lib.readPng(path.join(work, shots()[0])).rgba : null;
+      // Its name is taken before the picture is written into it: read it once it is whole.
+      for (let i = 0; i < 50; ++i) {
+        if (shots().length) {
+          try {
+            return lib.readPng(path.join(work, shots()[0])).rgba;
+          } catch (e) {
+            // not yet written
+          }
+        }
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return null;
     };
     // First the window catches up: its slide-in, then the room's game so far.
     let caughtUp = false;

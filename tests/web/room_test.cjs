@@ -154,7 +154,8 @@ async function main() {
   const conf = path.join(work, 'server.conf');
   fs.writeFileSync(conf, execFileSync(process.env.GX_NET_SCRIPT,
     ['config', '--port', String(port), '--ws-port', String(wsPort), '--dir', work]));
-  const server = spawn('nats-server', ['-c', conf], { stdio: 'ignore' });
+  const startServer = () => spawn('nats-server', ['-c', conf], { stdio: 'ignore' });
+  let server = startServer();
   const browser = await lib.launch();
   const site = await lib.serve(process.env.GX_SITE);
   try {
@@ -192,10 +193,21 @@ async function main() {
     }
     if (c.count !== 0) throw new Error(`${c.count} pixels differ from the other's, the first at ${c.first}`);
     console.log('ok - the page and the headless player end on one frame');
+    // The server killed: the page says so over the picture until it is back.
+    server.kill('SIGKILL');
+    await page.waitForSelector('#room-lost', { state: 'visible', timeout: 30000 });
+    if (process.env.GX_ROOM_LOST_SHOT) await page.screenshot({ path: process.env.GX_ROOM_LOST_SHOT });
+    server = startServer();
+    await waitForPort(wsPort);
+    await page.waitForSelector('#room-lost', { state: 'hidden', timeout: 30000 });
+    console.log('ok - a lost server is said over the page until it is back');
     await windowJoins(code, port, page);
     // For the README: the page as it then shows (GX_ROOM_SHOT), and the window (in windowJoins).
     if (process.env.GX_ROOM_SHOT) await page.screenshot({ path: process.env.GX_ROOM_SHOT });
-    if (page.errors.length) throw new Error(`the page reported: ${page.errors.join('; ')}`);
+    // The browser's own words for the connections refused while the server was down are no
+    // fault of the page's.
+    const errors = page.errors.filter((e) => !/^WebSocket connection to .* failed/.test(e));
+    if (errors.length) throw new Error(`the page reported: ${errors.join('; ')}`);
     ++passed;
   } catch (e) {
     ++failed;

@@ -183,6 +183,15 @@ export async function join(params, { wake, say }) {
     lost: () => down || (waitingSince !== 0 && performance.now() - waitingSince > 1000),
     sent: () => counter,
   };
+  // While the server cannot be reached, the picture says so (as the window's notice does).
+  const lostBox = document.createElement('div');
+  lostBox.id = 'room-lost';
+  lostBox.textContent = 'Connection lost, retrying';
+  lostBox.hidden = true;
+  lostBox.style.cssText = 'position:absolute;left:50%;top:45%;transform:translate(-50%,-50%);' +
+    'background:#112;color:#ddd;border:1px solid #779;padding:0.3em 0.8em;font:16px monospace;';
+  document.getElementById('screen').appendChild(lostBox);
+  setInterval(() => { lostBox.hidden = !globalThis.GxRoom.lost(); }, 250);
   say(watching ? 'Watching the room.' : 'In the room.');
   return true;
 }

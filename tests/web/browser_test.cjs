@@ -81,6 +81,16 @@ function headlessShot(script, name, set = data, extra = []) {
   return { ...r, png: fs.existsSync(path.join(dir, name)) ? lib.readPng(path.join(dir, name)) : null, dir };
 }
 
+// Writes `files`, [path, bytes] pairs, under a new folder of the work folder; returns it.
+function onDisk(files) {
+  const dir = fs.mkdtempSync(path.join(work, 'drop-'));
+  for (const [name, bytes] of files) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  return dir;
+}
+
 // The sweep from its first sounding sample on: its 0.4 s, and how far it rose (zero crossings
 // in the last five notes against the first five; a note lasts 473 port accesses of 38 us).
 function sweep(samples, rate, from = 0) {
@@ -210,15 +220,14 @@ function correlation(a, b) {
     const names = fs.readdirSync(data);
     const set = (change) => names.map((n) => [n, change(n) || fs.readFileSync(path.join(data, n))])
       .filter(([, bytes]) => bytes !== 'drop');
+    const zipAt = (name, bytes) => path.join(onDisk([[name, bytes]]), name);
 
     await check('a zip dropped on the page is played as that data set', async () => {
       // Every light square shows the dark square's picture.
       const own = set((n) => n.toLowerCase() === 'wsq.pic' ? fs.readFileSync(path.join(data, 'bsq.PIC')) : null);
-      const dir = fs.mkdtempSync(path.join(work, 'set-'));
-      for (const [n, bytes] of own) fs.writeFileSync(path.join(dir, n), bytes);
-      const ref = headlessShot('', 'start.png', dir, ['--shot', 'start.png']);
+      const ref = headlessShot('', 'start.png', onDisk(own), ['--shot', 'start.png']);
       const runs = await page.evaluate(() => gambolix.test.runs);
-      await lib.drop(page, 'pieces.zip', lib.makeZip(own));
+      await lib.drop(page, [zipAt('pieces.zip', lib.makeZip(own))]);
       await page.waitForFunction((r) => gambolix.test.runs === r + 1, runs);
       await page.waitForFunction(() => gambolix.test.state === 'running');
       await page.waitForTimeout(1500);
@@ -229,11 +238,9 @@ function correlation(a, b) {
 
     await check('a broken set dropped on the page ends with the desktop\'s report', async () => {
       const broken = set((n) => n.toLowerCase() === 'king.pic' ? 'drop' : null);
-      const dir = fs.mkdtempSync(path.join(work, 'set-'));
-      for (const [n, bytes] of broken) fs.writeFileSync(path.join(dir, n), bytes);
-      const ref = headlessShot('', 'report.png', dir, ['--shot', 'report.png']);
+      const ref = headlessShot('', 'report.png', onDisk(broken), ['--shot', 'report.png']);
       assert(ref.status === 1, `the headless run ended with ${ref.status}`);
-      await lib.drop(page, 'broken.zip', lib.makeZip(broken));
+      await lib.drop(page, [zipAt('broken.zip', lib.makeZip(broken))]);
       await page.waitForFunction(() => gambolix.test.state === 'failed', null, { timeout: 20000 });
       const t = await page.evaluate(() => gambolix.test);
       assert(ref.stderr.includes(t.line) && t.line.startsWith('gambolix: '),

@@ -265,14 +265,13 @@ function makeZip(files) {
   return Buffer.concat([...locals, cd, end]);
 }
 
-// Drops files on the page as a person drops them from a file manager.
-async function drop(page, name, bytes) {
-  await page.evaluate(([fileName, content]) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(content)], fileName));
-    document.getElementById('stage').dispatchEvent(
-      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, [name, Array.from(bytes)]);
+// Drops files or folders from disk on the page, as a person drops them from a file manager:
+// the browser hands the page the files themselves, read as the page asks for them.
+async function drop(page, paths) {
+  page.cdp = page.cdp || await page.context().newCDPSession(page);
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await page.cdp.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
 }
 
 function cpuTicks(pids) {

@@ -292,7 +292,7 @@ function correlation(a, b) {
       },
     ];
 
-    await check('a set dropped as a zip, a zip64, a folder or loose files plays', async () => {
+    await check('a set dropped as a zip, a zip64, a folder or loose files plays, the one before let go', async () => {
       assert(lib.compareFrames(startOf.get(lightAsDark).rgba, start.png.rgba).count > 0,
              'the set changed nothing');
       for (const w of ways) {
@@ -306,6 +306,10 @@ function correlation(a, b) {
         await page.waitForTimeout(1500);
         await lib.settle(page);
         sameFrame(await lib.frame(page), startOf.get(w.files), `${w.how}: the start frame`);
+        // The page holds the set it plays and no other.
+        const sets = await heldSets(page);
+        assert(sets.length === 1 && sets[0][1] === w.files.length,
+               `${w.how}: the page holds ${JSON.stringify(sets)}`);
       }
     });
 

@@ -684,6 +684,7 @@ const Gx = (() => {
       finishing(dir);
     } else if (pendingDir) {
       // The run has not yet ended for the set dropped before: it ends for this one instead.
+      forget(pendingDir);
       pendingDir = dir;
     } else {
       pendingDir = dir;
@@ -701,8 +702,10 @@ const Gx = (() => {
     }
   }
 
-  // The run about to begin plays with `dir`.
+  // The run about to begin plays with `dir`; a dropped set played before is let go, its run
+  // having ended.
   function take(dir) {
+    if (dataDir !== dir && dataDir !== kBundledData) forget(dataDir);
     dataDir = dir;
   }
 

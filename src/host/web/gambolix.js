@@ -375,7 +375,7 @@ const Gx = (() => {
     return null;
   }
 
-  // A path's last part (zips made on Windows may part their folders with backslashes).
+  // A path's last name (zips made on Windows may put backslashes between their folders).
   function baseName(path) {
     return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
   }

@@ -225,54 +225,121 @@ function compareFrames(a, b, fromRow = 0, toRow = kHeight) {
   return { count, first };
 }
 
-// A zip archive of [name, bytes] pairs, deflated.
-function makeZip(files) {
+// A zip archive of [name, bytes] pairs, deflated, or of entries given as they are to be stored,
+// { name, data, method, size, crc }, whose size and checksum need not be the data's (a zip whose
+// headers lie). With `zip64`, every size and offset is in zip64's fields and records.
+function makeZip(files, { zip64 = false } = {}) {
+  const entries = files.map((f) => (Array.isArray(f)
+    ? { name: f[0], data: zlib.deflateRawSync(f[1]), method: 8, size: f[1].length, crc: zlib.crc32(f[1]) }
+    : f));
+  const wide = (n) => (zip64 ? 0xFFFFFFFF : n);
+  const extra = (...values) => {
+    if (!zip64) return Buffer.alloc(0);
+    const b = Buffer.alloc(4 + 8 * values.length);
+    b.writeUInt16LE(1, 0);
+    b.writeUInt16LE(8 * values.length, 2);
+    values.forEach((v, i) => b.writeBigUInt64LE(BigInt(v), 4 + 8 * i));
+    return b;
+  };
   const locals = [], centrals = [];
   let offset = 0;
-  for (const [name, bytes] of files) {
-    const data = zlib.deflateRawSync(bytes);
-    const nameBytes = Buffer.from(name);
-    const crc = zlib.crc32(bytes);
+  for (const e of entries) {
+    const nameBytes = Buffer.from(e.name);
+    const localExtra = extra(e.size, e.data.length);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(8, 8);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(bytes.length, 22);
+    local.writeUInt16LE(zip64 ? 45 : 20, 4);
+    local.writeUInt16LE(e.method, 8);
+    local.writeUInt32LE(e.crc, 14);
+    local.writeUInt32LE(wide(e.data.length), 18);
+    local.writeUInt32LE(wide(e.size), 22);
     local.writeUInt16LE(nameBytes.length, 26);
+    local.writeUInt16LE(localExtra.length, 28);
+    const centralExtra = extra(e.size, e.data.length, offset);
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(8, 10);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt16LE(zip64 ? 45 : 20, 4);
+    central.writeUInt16LE(zip64 ? 45 : 20, 6);
+    central.writeUInt16LE(e.method, 10);
+    central.writeUInt32LE(e.crc, 16);
+    central.writeUInt32LE(wide(e.data.length), 20);
+    central.writeUInt32LE(wide(e.size), 24);
     central.writeUInt16LE(nameBytes.length, 28);
-    central.writeUInt32LE(offset, 42);
-    locals.push(local, nameBytes, data);
-    centrals.push(central, nameBytes);
-    offset += 30 + nameBytes.length + data.length;
+    central.writeUInt16LE(centralExtra.length, 30);
+    central.writeUInt32LE(wide(offset), 42);
+    locals.push(local, nameBytes, localExtra, e.data);
+    centrals.push(central, nameBytes, centralExtra);
+    offset += 30 + nameBytes.length + localExtra.length + e.data.length;
   }
   const cd = Buffer.concat(centrals);
+  const tail = [];
+  if (zip64) {
+    const record = Buffer.alloc(56);
+    record.writeUInt32LE(0x06064b50, 0);
+    record.writeBigUInt64LE(44n, 4);
+    record.writeUInt16LE(45, 12);
+    record.writeUInt16LE(45, 14);
+    record.writeBigUInt64LE(BigInt(entries.length), 24);
+    record.writeBigUInt64LE(BigInt(entries.length), 32);
+    record.writeBigUInt64LE(BigInt(cd.length), 40);
+    record.writeBigUInt64LE(BigInt(offset), 48);
+    const locator = Buffer.alloc(20);
+    locator.writeUInt32LE(0x07064b50, 0);
+    locator.writeBigUInt64LE(BigInt(offset + cd.length), 8);
+    locator.writeUInt32LE(1, 16);
+    tail.push(record, locator);
+  }
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(files.length, 8);
-  end.writeUInt16LE(files.length, 10);
-  end.writeUInt32LE(cd.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...locals, cd, end]);
+  end.writeUInt16LE(zip64 ? 0xFFFF : entries.length, 8);
+  end.writeUInt16LE(zip64 ? 0xFFFF : entries.length, 10);
+  end.writeUInt32LE(wide(cd.length), 12);
+  end.writeUInt32LE(wide(offset), 16);
+  return Buffer.concat([...locals, cd, ...tail, end]);
 }
 
-// Drops files on the page as a person drops them from a file manager.
-async function drop(page, name, bytes) {
-  await page.evaluate(([fileName, content]) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(content)], fileName));
-    document.getElementById('stage').dispatchEvent(
-      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, [name, Array.from(bytes)]);
+// A raw deflate stream of `size` zero bytes, written out directly, since deflating a gigabyte
+// takes seconds: one block with codes of its own, in which a literal costs two bits and a match
+// of 258 bytes at distance 1 two bits, both zero, so 1 GiB takes 1 MB.
+function deflatedZeros(size) {
+  const matches = Math.floor((size - 1) / 258);
+  const rest = size - 1 - 258 * matches;
+  const out = Buffer.alloc(Math.ceil((200 + 2 * (matches + rest + 2)) / 8));
+  let bit = 0;
+  const field = (value, count) => {  // header fields and extra bits: low bit first
+    for (let i = 0; i < count; ++i, ++bit) if ((value >> i) & 1) out[bit >> 3] |= 1 << (bit & 7);
+  };
+  const code = (value, count) => {  // Huffman codes: high bit first
+    for (let i = count - 1; i >= 0; --i, ++bit) if ((value >> i) & 1) out[bit >> 3] |= 1 << (bit & 7);
+  };
+  // The last block, with codes of its own: 286 length codes, 1 distance code, and the lengths
+  // of 18 code-length codes in their order (16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1): code
+  // 18, a run of zeros, in 1 bit (0); lengths 1 (10) and 2 (11) in 2.
+  field(1, 1);
+  field(2, 2);
+  field(29, 5);
+  field(0, 5);
+  field(14, 4);
+  for (const length of [0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2]) field(length, 3);
+  const zeros = (n) => { code(0, 1); field(n - 11, 7); };
+  // The lengths: literal 0 in 2 bits (10), none for 1 to 255, the end of the block in 2 (11),
+  // none for 257 to 284, length 258 in 1 (0); distance 1 in 1 (0).
+  code(3, 2); zeros(138); zeros(117); code(3, 2); zeros(28); code(2, 2); code(2, 2);
+  // A literal 0, then the matches.
+  code(2, 2);
+  bit += 2 * matches;
+  for (let i = 0; i < rest; ++i) code(2, 2);
+  code(3, 2);  // the end of the block
+  return out.subarray(0, Math.ceil(bit / 8));
+}
+
+// Drops files or folders from disk on the page, as a person drops them from a file manager:
+// the browser hands the page the files themselves, read as the page asks for them.
+async function drop(page, paths) {
+  page.cdp = page.cdp || await page.context().newCDPSession(page);
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await page.cdp.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
 }
 
 function cpuTicks(pids) {
@@ -303,5 +370,5 @@ function browserPids() {
 
 module.exports = {
   kWidth, kHeight, serve, launch, openGame, boardInPlace, settle, frame, playScript, runHeadless,
-  readPng, readWav, compareFrames, makeZip, drop, cpuTicks, browserPids,
+  readPng, readWav, compareFrames, makeZip, deflatedZeros, drop, cpuTicks, browserPids,
 };

@@ -38,6 +38,10 @@ int chooseScale(Size desktop, bool aspect);
 // desktop's size is unknown).
 int largestFittingScale(Size desktop, bool aspect);
 
+// Whether a window at `window` (a remembered place and size) would show enough of itself on one
+// of the displays to be found and moved: at least 100x40 units of it on one of them.
+bool showsOnADisplay(const Rect& window, const std::vector<Rect>& displays);
+
 // The picture's place in a window (or its drawable area) of the given size: as large as fits
 // with its shape kept, centred, the rest left to black bars.
 Rect fitPicture(Size window, bool aspect);

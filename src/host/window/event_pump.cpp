@@ -37,6 +37,9 @@ bool EventPump::windowChanged(uint8_t event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             owner_.sizeChanged();
             break;
+        case SDL_WINDOWEVENT_MOVED:
+            owner_.moved();
+            return false;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

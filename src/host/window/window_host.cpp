@@ -9,6 +9,7 @@
 
 #include "host/input/keyboard_pointer.h"
 #include "host/input/pointer_queue.h"
+#include "host/options/settings.h"
 #include "host/replay/script_recorder.h"
 #include "host/shared/folders.h"
 #include "host/shared/frame_tracker.h"
@@ -55,9 +56,17 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     // ---- EventPump::Owner ----
     void hostKey(HostKey key) override;
     void displayChanged() override { policy.setFramePeriod(sdl.refreshPeriodNs()); }
-    void sizeChanged() override { presenter.sizeChanged(); }
+    void sizeChanged() override {
+        presenter.sizeChanged();
+        remember();
+    }
     void exposed() override { presenter.redraw(); }
+    void moved() override { remember(); }
 
+    // Notes in the settings what the window is now, where it differs from what it was.
+    void remember();
+    // The same for the volume and muting, changed by their keys.
+    void soundChanged();
     void giveKey(std::string key);
     // What is drawn over the picture now; a notice whose moment has passed is put away.
     Overlays overlays();
@@ -86,6 +95,14 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     std::vector<std::string> noticeText;
     int noticeSerial = 0;
     uint64_t noticeUntilNs = 0;
+
+    SettingsFile* settingsFile = nullptr;
+    // The window as the settings last knew it.
+    Size windowSize;
+    PixelSpot windowPlace;
+    bool fullscreen = false;
+    int volume = 100;
+    bool muted = false;
 
     ScriptRecorder* recorder = nullptr;
     VirtualClock* clock = nullptr;
@@ -124,14 +141,20 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     }
     // The help shows by itself once, at the first start.
     help.show(helpDueOnce(helpSeenFile()));
-    audio.emplace(fm, settings.mute);
+    audio.emplace(fm, settings.mute, settings.volume);
+    windowSize = sdl.size();
+    windowPlace = sdl.place();
+    fullscreen = sdl.fullscreen();
+    volume = settings.volume;
+    muted = settings.mute;
     policy.startBeat(gx::nowNs());
     policy.show(*this);
 }
 
 WindowHost::Impl::~Impl() {
-    // The test hook's thread first, then the sound; the gamepads, the presenting and the window
-    // go with their parts.
+    if (settingsFile) settingsFile->flush(gx::nowNs(), true);
+        // The test hook's thread first, then the sound; the gamepads, the presenting and the window
+        // go with their parts.
 #ifdef GX_TEST_HOOKS
     virtualDevices.reset();
 #endif
@@ -184,6 +207,7 @@ void WindowHost::Impl::hostKey(HostKey key) {
             sdl.toggleFullscreen();
             presenter.sizeChanged();
             presenter.redraw();
+            remember();
             break;
         case HostKey::Screenshot: {
             std::string error;
@@ -206,8 +230,55 @@ void WindowHost::Impl::hostKey(HostKey key) {
         case HostKey::Redo:
             if (redo) redo();
             break;
+        case HostKey::Mute:
+            audio->setMuted(!audio->muted());
+            soundChanged();
+            break;
+        case HostKey::VolumeDown:
+        case HostKey::VolumeUp: {
+            // In steps of 10; a key that changes the level unmutes.
+            const int step = key == HostKey::VolumeUp ? 10 : -10;
+            audio->setVolume((audio->volume() + (step > 0 ? 0 : 9)) / 10 * 10 + step);
+            audio->setMuted(false);
+            soundChanged();
+            break;
+        }
         case HostKey::None:
             break;
+    }
+}
+
+void WindowHost::Impl::soundChanged() {
+    if (!settingsFile) return;
+    const uint64_t now = gx::nowNs();
+    if (audio->volume() != volume) {
+        volume = audio->volume();
+        settingsFile->change("volume", std::to_string(volume), now);
+    }
+    if (audio->muted() != muted) {
+        muted = audio->muted();
+        settingsFile->change("muted", muted ? "yes" : "no", now);
+    }
+}
+
+void WindowHost::Impl::remember() {
+    if (!settingsFile) return;
+    const uint64_t now = gx::nowNs();
+    if (sdl.fullscreen() != fullscreen) {
+        fullscreen = !fullscreen;
+        settingsFile->change("fullscreen", fullscreen ? "yes" : "no", now);
+    }
+    // In full screen the window's own size and place wait for its return.
+    if (fullscreen) return;
+    if (const Size size = sdl.size(); size != windowSize && size.w > 0 && size.h > 0) {
+        windowSize = size;
+        settingsFile->change("window-size", std::to_string(size.w) + "x" + std::to_string(size.h),
+                             now);
+    }
+    if (const PixelSpot place = sdl.place(); place != windowPlace) {
+        windowPlace = place;
+        settingsFile->change("window-place",
+                             std::to_string(place.x) + "," + std::to_string(place.y), now);
     }
 }
 
@@ -239,6 +310,7 @@ void WindowHost::poll() {
     Impl& h = *impl_;
     h.queue.countPoll();
     h.policy.poll(h);
+    if (h.settingsFile && h.settingsFile->pending()) h.settingsFile->flush(gx::nowNs());
     TimeOfDay now;
     h.setClockNow(now);
     // A poll that ends the program (by throwing) never returns to it, and is not recorded.
@@ -277,6 +349,10 @@ void WindowHost::notice(const std::string& text) {
     impl_->noticeText = noticeLines(text);
     ++impl_->noticeSerial;
     impl_->noticeUntilNs = nowNs() + kShownNs;
+}
+
+void WindowHost::rememberIn(SettingsFile* settings) {
+    impl_->settingsFile = settings;
 }
 
 void WindowHost::setClock(VirtualClock* clock) {

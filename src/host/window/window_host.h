@@ -21,6 +21,7 @@
 namespace gx {
 
 class ScriptRecorder;
+class SettingsFile;
 
 class WindowHost : public Pacer {
   public:
@@ -38,6 +39,9 @@ class WindowHost : public Pacer {
     void setRecorder(ScriptRecorder* recorder);
     // Shows a few words over the picture for a moment (never in the screen or a screenshot).
     void notice(const std::string& text);
+    // What the player changes in the window (its size and place, full screen, the volume and
+    // muting) is written back to `settings` a moment after it changed, and at the end.
+    void rememberIn(SettingsFile* settings);
 
     // ---- undo, resume and watching ----
     // The clock the program reads, set to the time of day at the end of every poll, so that the

@@ -56,6 +56,7 @@ int runWindow(const Options& given, Files files) {
     run->finish();
     // A report on the screen stays until a key or the window's close; so does a watched session
     // that ended by itself.
+    if (run->watching()) window->setReplayMark(ReplayMark::Ended);
     if (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped ||
         (end.kind == RunEnd::Left && run->watching()))
         window->waitForKeyOrClose();

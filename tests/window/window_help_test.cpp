@@ -59,6 +59,7 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
                                      .scale = 2,
                                      .aspect = false,
                                      .record = "session.script",
+                                     .shotScale = 1,
                                      .firstStart = true});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         bool shown = false;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/shared/geometry.h"
+#include "host/shared/indicators.h"
 #include "machine/png_image.h"
 #include "support/files.h"
 #include "support/run.h"
@@ -255,9 +256,9 @@ class GameWindow {
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {
             // This game's window, by its process, where several play at once.
-            const std::string id =
-                shellOutput(x_.env("xdotool search --all --onlyvisible --pid " +
-                                   std::to_string(pid_) + " --name '^Gambolix$' 2>/dev/null"));
+            const std::string id = shellOutput(x_.env("xdotool search --all --onlyvisible --pid " +
+                                                      std::to_string(pid_) +
+                                                      " --name '^Gambolix( - .*)?$' 2>/dev/null"));
             if (!id.empty()) {
                 window_ = id.substr(0, id.find('\n'));
                 return true;
@@ -484,6 +485,16 @@ inline std::string differences(const RgbImage& a, const RgbImage& b, int x0, int
     if (count == 0) return {};
     return std::to_string(count) + " pixels differ, the first at (" + std::to_string(fx) + ", " +
            std::to_string(fy) + ")";
+}
+
+// Where two frames differ within rows y0..y1 and columns 0..x1, leaving out the margin right of
+// the board below the title line, where the window draws its marks (muted, the keyboard pointer,
+// a watched session's state): a capture of the window matches a headless shot beside them.
+inline std::string differencesBesideMarks(const RgbImage& a, const RgbImage& b, int y0, int x1,
+                                          int y1) {
+    const std::string above = differences(a, b, 0, y0, x1, std::min(y1, kIndicatorTop - 1));
+    if (!above.empty() || y1 < kIndicatorTop) return above;
+    return differences(a, b, 0, std::max(y0, kIndicatorTop), std::min(x1, kIndicatorLeft - 1), y1);
 }
 
 // A window test: an X server of its own, or the test is skipped with the reason, and a scratch

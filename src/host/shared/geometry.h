@@ -16,6 +16,7 @@ struct Size {
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Rect&) const = default;
+    Size size() const { return {w, h}; }
 };
 
 struct PixelSpot {

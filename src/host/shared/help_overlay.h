@@ -28,13 +28,15 @@ const std::vector<HelpLine>& helpLines();
 struct HelpRgb {
     uint8_t r, g, b;
 };
-inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80};
+inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80},
+    kHelpDim{80, 84, 110};
 
 // Those colours in the frame's pixel format; by default 0xAARRGGBB.
 struct HelpColours {
     uint32_t paper = argb(kHelpPaper);
     uint32_t ink = argb(kHelpInk);
     uint32_t accent = argb(kHelpAccent);
+    uint32_t dim = argb(kHelpDim);  // what is off
 
     static constexpr uint32_t argb(HelpRgb c) {
         return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;

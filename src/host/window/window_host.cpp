@@ -95,6 +95,10 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     std::vector<std::string> noticeText;
     int noticeSerial = 0;
     uint64_t noticeUntilNs = 0;
+    // The marks shown for a moment, until these times.
+    uint64_t volumeUntilNs = 0, pointerOffUntilNs = 0, shotUntilNs = 0;
+    std::string savedShot;
+    ReplayMark replay = ReplayMark::None;
 
     SettingsFile* settingsFile = nullptr;
     // The window as the settings last knew it.
@@ -141,6 +145,7 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     }
     // The help shows by itself once, at the first start.
     help.show(helpDueOnce(helpSeenFile()));
+    if (settings.keyboardPointer) sources.setKeyboardPointer(true);
     audio.emplace(fm, settings.mute, settings.volume);
     windowSize = sdl.size();
     windowPlace = sdl.place();
@@ -211,11 +216,20 @@ void WindowHost::Impl::hostKey(HostKey key) {
             break;
         case HostKey::Screenshot: {
             std::string error;
-            const std::string name = saveScreenshot(screen, settings.shotScale, &error);
-            if (name.empty())
+            // What the player saw, the picture at its size in the window's pixels; or the bare
+            // screen when the settings ask for it.
+            const std::string name = saveScreenshot(
+                settings.shotOfScreen
+                    ? scaleImage(renderScreen(screen), settings.shotScale)
+                    : shownPicture(screen, fitPicture(sdl.pixelSize(), settings.aspect).size()),
+                &error);
+            if (name.empty()) {
                 std::cerr << "gambolix: no screenshot: " << error << '\n';
-            else
+            } else {
                 std::cerr << "gambolix: screenshot " << name << '\n';
+                savedShot = name;
+                shotUntilNs = gx::nowNs() + kIndicatorMomentNs;
+            }
             break;
         }
         case HostKey::Help:
@@ -223,6 +237,7 @@ void WindowHost::Impl::hostKey(HostKey key) {
             break;
         case HostKey::KeyboardPointer:
             sources.setKeyboardPointer(!sources.keyboardPointer());
+            pointerOffUntilNs = sources.keyboardPointer() ? 0 : gx::nowNs() + kIndicatorMomentNs;
             break;
         case HostKey::Undo:
             if (undo) undo();  // may start the program again
@@ -232,6 +247,7 @@ void WindowHost::Impl::hostKey(HostKey key) {
             break;
         case HostKey::Mute:
             audio->setMuted(!audio->muted());
+            volumeUntilNs = gx::nowNs() + kIndicatorMomentNs;
             soundChanged();
             break;
         case HostKey::VolumeDown:
@@ -240,6 +256,7 @@ void WindowHost::Impl::hostKey(HostKey key) {
             const int step = key == HostKey::VolumeUp ? 10 : -10;
             audio->setVolume((audio->volume() + (step > 0 ? 0 : 9)) / 10 * 10 + step);
             audio->setMuted(false);
+            volumeUntilNs = gx::nowNs() + kIndicatorMomentNs;
             soundChanged();
             break;
         }
@@ -290,8 +307,17 @@ void WindowHost::Impl::giveKey(std::string key) {
 }
 
 Overlays WindowHost::Impl::overlays() {
-    if (!noticeText.empty() && gx::nowNs() >= noticeUntilNs) noticeText.clear();
-    return {help.open(), &noticeText, noticeSerial};
+    const uint64_t now = gx::nowNs();
+    if (!noticeText.empty() && now >= noticeUntilNs) noticeText.clear();
+    IndicatorState marks;
+    marks.keyboardPointer = sources.keyboardPointer();
+    marks.keyboardPointerOff = now < pointerOffUntilNs;
+    marks.muted = audio->muted();
+    marks.volume = audio->volume();
+    marks.volumeShown = now < volumeUntilNs;
+    marks.replay = replay;
+    if (now < shotUntilNs) marks.savedShot = savedShot;
+    return {help.open(), &noticeText, noticeSerial, marks};
 }
 
 void WindowHost::Impl::setClockNow(TimeOfDay& now) {
@@ -349,6 +375,10 @@ void WindowHost::notice(const std::string& text) {
     impl_->noticeText = noticeLines(text);
     ++impl_->noticeSerial;
     impl_->noticeUntilNs = nowNs() + kShownNs;
+}
+
+void WindowHost::setReplayMark(ReplayMark mark) {
+    impl_->replay = mark;
 }
 
 void WindowHost::rememberIn(SettingsFile* settings) {

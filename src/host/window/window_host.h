@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/options/options.h"
+#include "host/shared/indicators.h"
 #include "machine/clock.h"
 #include "machine/fm_ports.h"
 #include "machine/keyboard.h"
@@ -53,6 +54,8 @@ class WindowHost : public Pacer {
     // every key the program would have had is handed to `watcher` instead. The window's own
     // keys work as always.
     void watch(std::function<void(const std::string& key)> watcher);
+    // What the mark of a watched session shows: playing, paused, at its end.
+    void setReplayMark(ReplayMark mark);
     // A replay has put a new program on the machine: it takes over the pointer's place and the
     // buttons as they are now, and its screen is shown at the next poll.
     void takeOver();

@@ -105,5 +105,45 @@ TEST_F(WindowSettingsFile, ABrokenFileIsNamedAndLeftAsItIs) {
                               "line counts for nothing, and the window writes nothing back\n");
 }
 
+// The loudest sample of a raw file of 16-bit samples, as SDL's disk driver writes them.
+int peakOf(const fs::path& raw) {
+    const std::string bytes = slurp(raw);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                            static_cast<uint8_t>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    return peak;
+}
+
+TEST_F(WindowSettingsFile, TheVolumeScalesTheSoundTheWindowPlays) {
+    struct Level {
+        std::vector<std::string> keys;
+        int peak = 0;
+    };
+    Level levels[] = {{{}}, {{"F10", "F10", "F10", "F10", "F10"}}, {{"F9"}}};
+    for (Level& l : levels) {
+        const fs::path raw = dir() / "sound.raw";
+        fs::remove(raw);
+        fs::remove(dir() / "config/gambolix/settings.conf");  // each a first start at 100%
+        {
+            GameWindow game = startGame({.mute = false, .audioFile = raw});
+            ASSERT_TRUE(game.waitForWindow()) << game.err();
+            ASSERT_TRUE(game.waitForBoard());
+            for (const std::string& k : l.keys) game.key(k);
+            // Rook a1 to a3, through its own pawn: refused, with the tone.
+            play(game, {pointAtSquare(0, 7), leftClick(), pointAtSquare(0, 5), rightClick()});
+            pause(1200);
+            game.close();
+            EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+        }
+        l.peak = peakOf(raw);
+    }
+    EXPECT_GT(levels[0].peak, 1000) << "no tone at 100%";
+    EXPECT_NEAR(levels[1].peak, levels[0].peak / 2, 2) << "50% is half the level";
+    EXPECT_EQ(levels[2].peak, 0) << "a sound while muted";
+}
+
 }  // namespace
 }  // namespace gx::window_test

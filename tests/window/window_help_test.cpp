@@ -92,6 +92,10 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
         EXPECT_FALSE(helpShows(game.capture()));
         game.key("F1");
         EXPECT_TRUE(helpShows(game.capture()));
+        // The sound keys work under it, as F12 does.
+        game.key("F9");
+        game.key("F10");
+        EXPECT_TRUE(helpShows(game.capture())) << "a sound key put the help away";
         game.key("Escape");
         EXPECT_FALSE(helpShows(game.capture()));
 

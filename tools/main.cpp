@@ -32,7 +32,8 @@ folder of the data set. The names the game reads:
   KIND SIDE SHADE        a piece on a board square (20x20): KIND pawn, knight, bishop, rook,
                          queen or king; SIDE 1 (light, starting at the bottom) or 2 (red, at
                          the top); SHADE 0 on a dark square, 1 on a light one. knight10 is the
-                         side-1 knight on a dark square, knight21 the side-2 knight on a light
+                         side-1 knight on a dark square, knight21 the side-2 knight on a
+                         light one
   pawn, knight, bishop, rook, queen, king
                          the side panel's key to the pieces (30x30), one for both sides
 Every square of the board shows bsq or wsq, or, with a piece on it, the piece's picture for the

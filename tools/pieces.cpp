@@ -259,6 +259,7 @@ std::vector<std::string> shadeProblems(const Files& files) {
     } catch (const std::exception&) {
         return problems;  // the check says what is wrong with them
     }
+    if (squares[0].pixels.size() != squares[1].pixels.size()) return problems;  // and here too
     for (const std::string& name : boardPictureNames()) {
         const std::optional<BoardName> b = boardNameOf(name);
         if (!b || b->kind.empty()) continue;

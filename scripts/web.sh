@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The game in a browser.
 #   scripts/web.sh [--data DIR]   installs what the build needs, builds the page in build/web/
-#                                 (index.html, the module, the data set, the FM worklet)
+#                                 (index.html, the module, the data set, the FM worklet); the
+#                                 build speaks only when it fails (its log in
+#                                 build/web-build/page-build.log), as ./play's does
 #   scripts/web.sh serve [PORT]   serves build/web/ on this machine (127.0.0.1, default port
 #                                 8080) and prints the address; builds it first when missing
 # The page is static files: any web server can serve build/web/.
@@ -14,6 +16,14 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib.sh"
 site="$here/build/web"
 work="$here/build/web-build"
+log="$work/page-build.log"
+
+# The build's log shown, and where it is kept, when a step fails.
+failed() {
+    cat "$log" >&2
+    echo "gambolix: $1 (the lines above, also in $log)" >&2
+    exit 1
+}
 
 serve() {
     local port=${1:-8080}
@@ -36,10 +46,11 @@ opl_source() {
         local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                     -o "APT::Sandbox::User=$(id -un)")
-        apt-get "${opts[@]}" -qq update >&2
-        (cd "$work/adplug" && apt-get "${opts[@]}" -qq source adplug >&2)
+        apt-get "${opts[@]}" -qq update >>"$log" 2>&1 || failed "apt-get update for adplug's source failed"
+        (cd "$work/adplug" && apt-get "${opts[@]}" -qq source adplug) >>"$log" 2>&1 ||
+            failed "apt-get source adplug failed"
         found=$(find "$work/adplug" -maxdepth 3 -name nukedopl.c -path '*/src/*' | head -1)
-        [ -n "$found" ] || { echo "gambolix: adplug's source has no nukedopl.c" >&2; exit 1; }
+        [ -n "$found" ] || failed "adplug's source has no nukedopl.c"
     fi
     dirname "$found"
 }
@@ -54,6 +65,9 @@ build() {
     done
     gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" "${GX_WEB_PACKAGES[@]}"
     mkdir -p "$work" "$site"
+    : >"$log"
+    # The first build says it is under way.
+    [ -f "$site/game.wasm" ] || echo "gambolix: building the page (once; this takes a few minutes)"
     if [ -z "$data" ]; then
         # The data set ./play builds from our art.
         gx_build --preset play "" gambolix-data
@@ -68,13 +82,11 @@ build() {
     fi
     local opl
     opl=$(opl_source)
-    if ! emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >"$work/configure.log" 2>&1; then
-        cat "$work/configure.log" >&2
-        exit 1
-    fi
-    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}"
-    echo "gambolix: the page is in $site ($(du -cb "$site"/* | tail -1 | cut -f1) bytes)"
+    emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >>"$log" 2>&1 ||
+        failed "configuring the page failed"
+    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}" >>"$log" 2>&1 ||
+        failed "building the page failed"
 }
 
 case "${1:-}" in

@@ -66,6 +66,8 @@ int runHeadless(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.what() << '\n';
             return 2;
         }
+        // The chip's own level unless --volume asks for another.
+        sound->setVolume(o.window.volume);
         host->setRecorder(sound.get());
     }
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, onSignal);

@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     const auto options = gx::startProgram(argc, argv, &status);
     if (!options) return status;
     if (options->listJournals) return gx::listKeptGames();
+    // The window program finds its data set itself.
+    if (!options->headless) runWindowProgram(argv);
     auto files = gx::dataFiles(*options);
     if (!files) return 2;
-    if (!options->headless) runWindowProgram(argv);
     return gx::runGuarded([&] { return gx::runHeadless(*options, std::move(*files)); });
 }

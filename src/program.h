@@ -19,9 +19,14 @@ namespace gx {
 // --version and usage errors are answered here. Nothing, with *status, when the program is done.
 std::optional<Options> startProgram(int argc, char** argv, int* status);
 
-// The files of --data's folder, or of the current one; nothing, with the reason said, when
-// --data's folder cannot be had.
+// The files of --data's folder, or of the current one; without --data, a current folder that
+// holds no chessdat.dat gives the installed set instead, said in one line. Nothing, with the
+// reason said, when --data's folder cannot be had.
 std::optional<Files> dataFiles(const Options& options);
+
+// The data set installed with this program (found from where the program is, else where the
+// build was told it would be installed), or "" when there is none.
+std::string installedDataDir();
 
 // What a run of games is told as it goes: the program in play (null once it is let go), and a
 // restart for a replay beginning (an undo or a redo) or a run ended during one.

@@ -1,9 +1,9 @@
 #include "headless_run.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -125,8 +125,7 @@ int listKeptGames() {
     const std::vector<KeptJournal> kept =
         folder.empty() ? std::vector<KeptJournal>{} : keptJournals(folder);
     if (kept.empty()) {
-        std::cerr << "gambolix: no kept games"
-                  << (folder.empty() ? "" : " in " + folder) << '\n';
+        std::cerr << "gambolix: no kept games" << (folder.empty() ? "" : " in " + folder) << '\n';
         return 0;
     }
     std::printf("%-28s %-19s %5s  %s\n", "ID", "LAST WRITTEN", "MOVES", "BOARD");

@@ -12,7 +12,7 @@
 namespace gx {
 
 struct OutputPath {
-    std::string path;            // the file to write or replace
+    std::string path;             // the file to write or replace
     bool standardOutput = false;  // write into descriptor 1 as it stands
     bool exists = false;          // a regular file of that name is there already
 };

@@ -27,11 +27,11 @@ struct Options {
     std::string audioFile;
     std::string record;
     bool noJournal = false;
-    bool resume = false;     // --resume: the last session's journal, or resumeFile
-    std::string resumeFile;  // --resume FILE or ID: a file, or a kept journal's id
+    bool resume = false;        // --resume: the last session's journal, or resumeFile
+    std::string resumeFile;     // --resume FILE or ID: a file, or a kept journal's id
     bool listJournals = false;  // --resume --list
     int keptJournals = 20;      // the journals kept, the newest
-    std::string watchFile;   // --replay FILE: watched in the window
+    std::string watchFile;      // --replay FILE: watched in the window
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

@@ -34,8 +34,8 @@ void InputHistory::clearSteps() {
 }
 
 int InputHistory::steps() const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [](const PollEntry& e) { return e.step; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const PollEntry& e) { return e.step; }));
 }
 
 std::optional<int64_t> InputHistory::lastStep() const {

@@ -35,8 +35,7 @@ std::optional<std::string> journalId(const std::string& name) {
     if (name.rfind(kPrefix, 0) != 0 || !endsWith(name, kSuffix)) return std::nullopt;
     const std::string id = name.substr(std::strlen(kPrefix),
                                        name.size() - std::strlen(kPrefix) - std::strlen(kSuffix));
-    if (id.empty() || id.find_first_not_of("0123456789-") != std::string::npos)
-        return std::nullopt;
+    if (id.empty() || id.find_first_not_of("0123456789-") != std::string::npos) return std::nullopt;
     return id;
 }
 

@@ -38,7 +38,7 @@ bool isJournalPath(const std::string& folder, const std::string& path);
 
 // A kept journal, as --resume --list shows it.
 struct KeptJournal {
-    std::string id;    // the name less "journal-" and ".script"
+    std::string id;  // the name less "journal-" and ".script"
     std::string path;
     std::time_t written = 0;
     int moves = -1;        // from its last board line; -1 when it has none

@@ -60,7 +60,8 @@ void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
     for (int row = 0; row < static_cast<int>(lines.size()) && row < Screen::kRows; ++row) {
         const HelpLine& line = lines[row];
         drawText(frame, line.label, 8, row * 8, colours.accent);
-        drawText(frame, line.text, line.column * 8, row * 8, row == 0 ? colours.accent : colours.ink);
+        drawText(frame, line.text, line.column * 8, row * 8,
+                 row == 0 ? colours.accent : colours.ink);
     }
 }
 

@@ -91,8 +91,7 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
     }
 
     if (surface_ && !pictureChanged && !tracker_.redrawNeeded() && overlay == 0 &&
-        tracker_.shownOverlay() == 0 &&
-        shownFrame_.size() == picture_.size() &&
+        tracker_.shownOverlay() == 0 && shownFrame_.size() == picture_.size() &&
         fitPicture({surface_->w, surface_->h}, aspect_) == placed_) {
         // The most common frame of all: only the pointer has moved over a still picture.
         presentPointerMove(pointer);

@@ -1,7 +1,8 @@
-// For the window tests alone, and built only into a build with the tests (never into a package): with GAMBOLIX_TEST_VIRTUAL_PAD=FILE set, the window plugs in SDL's
-// virtual gamepads and works them, and a touch screen, from the lines of FILE, a FIFO the test
-// writes to as it goes (or a file), read by a thread of its own. What it does reaches the window
-// as a real gamepad's or touch screen's events would. The lines:
+// For the window tests alone, and built only into a build with the tests (never into a package):
+// with GAMBOLIX_TEST_VIRTUAL_PAD=FILE set, the window plugs in SDL's virtual gamepads and works
+// them, and a touch screen, from the lines of FILE, a FIFO the test writes to as it goes (or a
+// file), read by a thread of its own. What it does reaches the window as a real gamepad's or touch
+// screen's events would. The lines:
 //   attach N               virtual gamepad N (1 to 4) plugged in
 //   button N NAME 0|1      a button let go or pressed, named as SDL names them: a, b, x, y, back,
 //                          start, leftshoulder, rightshoulder, dpup, dpdown, dpleft, dpright, ...

@@ -93,7 +93,9 @@ TEST(ScriptFiles, TakeLinesOfUpTo4096Characters) {
             EXPECT_NE(error.find("script line 2: longer than 4096 characters"), std::string::npos)
                 << error;
             // A regular file is checked whole before anything plays.
-            if (!c.fifo) EXPECT_TRUE(lines.empty());
+            if (!c.fifo) {
+                EXPECT_TRUE(lines.empty());
+            }
         }
     }
 }

@@ -124,22 +124,25 @@ void undoEveryPoll(benchmark::State& state) {
     replay(state, true);
 }
 
-// The last move taken back and put back again, each replay from the latest checkpoint, as the
-// program makes them: the session replayed once first leaves the checkpoints of its steps.
-void undoAndRedoFromCheckpoints(benchmark::State& state) {
-    const int moves = static_cast<int>(state.range(0));
+// A session played by a replayer that keeps checkpoints, as the programs do: the program in
+// play is copied at the start of the pass after each step.
+struct CheckpointedSession {
     BenchMachine bm;
-    Replayer session(bm.pc);
+    Replayer session{bm.pc};
     StopAtPoll stop;
-    session.setLive(stop, nullptr);
-    session.history() = personSession(moves);
-    bm.pc.attach(session);
     const Game* inPlay = nullptr;
-    session.setBoardProbe([&inPlay] { return inPlay->positionDigest(); });
-    session.setProgramCopier(
-        [&inPlay] { return std::shared_ptr<const void>(std::make_shared<Game>(*inPlay)); });
-    // Runs a replay that is begun, from its checkpoint or from power-on, to its end.
-    auto replay = [&](std::shared_ptr<const void> from) {
+
+    explicit CheckpointedSession(const InputHistory& h) {
+        session.setLive(stop, nullptr);
+        session.history() = h;
+        bm.pc.attach(session);
+        session.setBoardProbe([this] { return inPlay->positionDigest(); });
+        session.setProgramCopier(
+            [this] { return std::shared_ptr<const void>(std::make_shared<Game>(*inPlay)); });
+    }
+    // Begins a replay and runs it, from its checkpoint or from power-on, to its end.
+    void replay() {
+        const std::shared_ptr<const void> from = session.beginReplay();
         Game game = from ? Game(*static_cast<const Game*>(from.get())) : Game(bm.pc.machine());
         inPlay = &game;
         try {
@@ -149,24 +152,45 @@ void undoAndRedoFromCheckpoints(benchmark::State& state) {
                 game.run();
         } catch (const Stop&) {
         }
-    };
-    auto edit = [&](const std::function<void()>& f) {
+    }
+    void edit(const std::function<void()>& f) {
         try {
             f();
         } catch (const RestartRequest&) {
         }
-        replay(session.beginReplay());
-    };
-    replay(session.beginReplay());
+        replay();
+    }
+};
+
+// The last move taken back and put back again, each replay from the latest checkpoint: the
+// session replayed once first leaves the checkpoints of its steps.
+void undoAndRedoFromCheckpoints(benchmark::State& state) {
+    CheckpointedSession s(personSession(static_cast<int>(state.range(0))));
+    s.replay();
     int64_t polls = 0;
     for (auto _ : state) {
-        const int64_t before = session.replayedPolls();
-        edit([&] { session.undoFrom(*session.history().lastStep()); });
-        edit([&] { session.redoLine(); });
-        polls = session.replayedPolls() - before;
+        const int64_t before = s.session.replayedPolls();
+        s.edit([&] { s.session.undoFrom(*s.session.history().lastStep()); });
+        s.edit([&] { s.session.redoLine(); });
+        polls = s.session.replayedPolls() - before;
     }
     state.counters["replayed_polls"] = static_cast<double>(polls);
-    state.counters["checkpoints"] = static_cast<double>(session.checkpoints());
+    state.counters["checkpoints"] = static_cast<double>(s.session.checkpoints());
+}
+
+// A resume: the whole session replayed from power-on, taking a checkpoint at every step, for
+// what they add to the replay of the same session without them.
+void resumeKeepingCheckpoints(benchmark::State& state) {
+    const InputHistory h = personSession(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<CheckpointedSession>(h);
+        state.ResumeTiming();
+        s->replay();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace
@@ -177,6 +201,10 @@ BENCHMARK(undoAndRedoFromCheckpoints)
     ->Name("undo and redo, from checkpoints")
     ->Arg(10)
     ->Arg(100)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(resumeKeepingCheckpoints)
+    ->Name("resume, keeping checkpoints")
     ->Arg(500)
     ->Unit(benchmark::kMillisecond);
 

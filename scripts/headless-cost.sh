@@ -59,8 +59,13 @@ edited_session() {  # BUILD SCRIPT RUNS
 
 edits() {
     echo "== undo 0 and redo after every move of the benchmark game (median of $edit_runs runs)"
-    printf '%-7s %-24s %s\n' moves "$build" "${against:-}"
-    local n here there
+    echo "this build: $build"
+    [ -z "$against" ] || echo "against:    $against"
+    row() {  # MOVES HERE THERE
+        if [ -n "$against" ]; then printf '%-7s %-24s %s\n' "$@"; else printf '%-7s %s\n' "$1" "$2"; fi
+    }
+    row moves "this build" against
+    local n here there secs kib
     for n in 500 1000 2000; do
         gx_knight_moves "$n" | sed '/^click right$/a undo 0\nredo' >"$out/edit$n.script"
         read -r secs kib < <(edited_session "$build" "$out/edit$n.script" "$edit_runs")
@@ -70,7 +75,7 @@ edits() {
             read -r secs kib < <(edited_session "$against" "$out/edit$n.script" "$edit_runs")
             there="$secs s, $kib KiB"
         fi
-        printf '%-7s %-24s %s\n' "$n" "$here" "$there"
+        row "$n" "$here" "$there"
     done
 }
 

@@ -236,12 +236,6 @@ TEST(ReplayForUndo, ACutReplayLeavesTheProgramAsTheWholeSessionDoes) {
     EXPECT_LT(cut * 3, full);
 }
 
-}  // namespace
-}  // namespace gx
-
-namespace gx {
-namespace {
-
 // What a live host does at a poll: give input, or take back or put back as Ctrl+Z and Ctrl+Y do.
 struct Action {
     enum Kind { Input, Undo, Redo } kind = Input;
@@ -265,7 +259,6 @@ std::vector<Action> withEdits(const std::vector<PollEntry>& entries, uint32_t se
         if (pick(0, 1))
             for (int n = pick(1, 3); n > 0; --n) plan.push_back({Action::Redo, gap(), {}});
         plan.push_back({Action::Input, gap(), {}});  // a poll that only passes
-        at = e.poll;
     }
     return plan;
 }
@@ -419,43 +412,30 @@ Action lines(int64_t gap, std::initializer_list<const char*> commands) {
 // with its edit, so that the program is stopped where the replay hands it over.
 TEST(ReplayForUndo, ReplaysFromCheckpointsInTheCornersOfATimeline) {
     const Action undo{Action::Undo, 2, {}};
-    // Knight g1-f3, then rook a1-a3 refused (its own pawn blocks it).
-    const std::vector<Action> knightThenRefusal = {
-        lines(1, {"clock 12:00:01"}),
-        lines(1, {"move 522 170"}),
-        lines(2, {"down left"}),
-        lines(2, {"up"}),
-        lines(2, {"move 482 130"}),
-        lines(2, {"down right"}),
-        lines(2, {"up"}),
-        lines(2, {"move 282 170"}),
-        lines(2, {"down left"}),
-        lines(2, {"up"}),
-        lines(2, {"move 282 130"}),
-        lines(2, {"down right"}),
-        lines(2, {"up"}),
-    };
-    // Knight g1-f3, then king e1-g1 with the right button held through the prompt, which reads
-    // one key a poll: it is answered by the last of a burst, two polls after the burst came.
-    const std::vector<Action> castlingByABurst = {
-        lines(1, {"clock 12:00:01"}),
-        lines(1, {"move 522 170"}),
-        lines(2, {"down left"}),
-        lines(2, {"up"}),
-        lines(2, {"move 482 130"}),
-        lines(2, {"down right"}),
-        lines(2, {"up"}),
-        lines(2, {"move 442 170"}),
-        lines(2, {"down left"}),
-        lines(2, {"up"}),
-        lines(2, {"move 522 170"}),
-        lines(2, {"down right"}),
-        lines(3, {"key x", "key 5", "key y"}),
-    };
     auto then = [](std::vector<Action> plan, std::initializer_list<Action> more) {
         plan.insert(plan.end(), more);
         return plan;
     };
+    // Knight g1-f3.
+    const std::vector<Action> knight = {
+        lines(1, {"clock 12:00:01"}),
+        lines(1, {"move 522 170"}),
+        lines(2, {"down left"}),
+        lines(2, {"up"}),
+        lines(2, {"move 482 130"}),
+        lines(2, {"down right"}),
+        lines(2, {"up"}),
+    };
+    // Then rook a1-a3, refused (its own pawn blocks it).
+    const std::vector<Action> knightThenRefusal =
+        then(knight, {lines(2, {"move 282 170"}), lines(2, {"down left"}), lines(2, {"up"}),
+                      lines(2, {"move 282 130"}), lines(2, {"down right"}), lines(2, {"up"})});
+    // Then king e1-g1 with the right button held through the prompt, which reads one key a
+    // poll: it is answered by the last of a burst, two polls after the burst came.
+    const std::vector<Action> castlingByABurst =
+        then(knight, {lines(2, {"move 442 170"}), lines(2, {"down left"}), lines(2, {"up"}),
+                      lines(2, {"move 522 170"}), lines(2, {"down right"}),
+                      lines(3, {"key x", "key 5", "key y"})});
     struct Case {
         const char* what;
         std::vector<Action> plan;

@@ -113,11 +113,18 @@ GameHooks replayerHooks(Replayer& replayer) {
     return {
         .inPlay =
             [&replayer](const Game* game) {
-                if (!game) return replayer.setBoardProbe(nullptr);
+                if (!game) {
+                    replayer.setBoardProbe(nullptr);
+                    replayer.setProgramCopier(nullptr);
+                    return;
+                }
                 replayer.setBoardProbe([game] { return game->positionDigest(); },
                                        [game] { return game->positionText(); });
+                replayer.setProgramCopier(
+                    [game] { return std::shared_ptr<const void>(std::make_shared<Game>(*game)); });
             },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
+        .beginReplay =
+            [&replayer] { return std::static_pointer_cast<const Game>(replayer.beginReplay()); },
         .endReplay = [&replayer] { replayer.endReplay(); },
     };
 }

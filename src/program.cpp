@@ -158,16 +158,22 @@ RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor) {
     };
     RunEnd end;
     try {
+        std::shared_ptr<const Game> from;
         for (;;) {
-            Game game(pc.machine());
+            Game game = from ? Game(*from) : Game(pc.machine());
+            const bool resumed = from != nullptr;
+            from.reset();
             inPlay(&game);
             try {
-                game.run();
+                if (resumed)
+                    game.resumeAtPass();
+                else
+                    game.run();
                 inPlay(nullptr);
                 return end;
             } catch (const RestartRequest&) {
                 inPlay(nullptr);
-                if (hooks.beginReplay) hooks.beginReplay();
+                if (hooks.beginReplay) from = hooks.beginReplay();
             } catch (...) {
                 inPlay(nullptr);
                 if (hooks.endReplay) hooks.endReplay();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,11 +29,14 @@ std::optional<Files> dataFiles(const Options& options);
 // build was told it would be installed), or "" when there is none.
 std::string installedDataDir();
 
-// What a run of games is told as it goes: the program in play (null once it is let go), and a
-// restart for a replay beginning (an undo or a redo) or a run ended during one.
+// What a run of games is told as it goes: the program in play (null once it is let go), a
+// restart for a replay beginning (an undo or a redo), and a run ended during one. A replay may
+// begin from a copy of the program made at the top of a pass: beginReplay gives it (null: a new
+// program, from power-on).
 struct GameHooks {
     std::function<void(const Game*)> inPlay;
-    std::function<void()> beginReplay, endReplay;
+    std::function<std::shared_ptr<const Game>()> beginReplay;
+    std::function<void()> endReplay;
 };
 
 // How a run ended.
@@ -43,8 +47,9 @@ struct RunEnd {
 };
 
 // Runs the program on `pc` until it ends; a RestartRequest lets it go and starts a new one on the
-// same PC. A fatal error or a stop is reported on standard error and on the screen; `hintFor`,
-// when given, adds where the data files were looked for when the data file is missing.
+// same PC, or runs on a copy that beginReplay gives. A fatal error or a stop is reported on
+// standard error and on the screen; `hintFor`, when given, adds where the data files were looked
+// for when the data file is missing.
 RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor);
 
 // Runs `program`, turning an exhausted memory into one plain line and status 1.

@@ -239,6 +239,9 @@ TEST_F(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
 }
 
 TEST_F(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
+    // A layout with a key of its own for "ä": xdotool would otherwise map a spare key for it and
+    // undo that at once, and a busy window that reads the press after the undo gets no character.
+    ASSERT_EQ(shell(x().env("setxkbmap -layout de")), 0);
     const fs::path record = dir() / "session.script";
     GameWindow game =
         startGame({.scale = 2, .aspect = true, .record = "session.script", .shotScale = 1});

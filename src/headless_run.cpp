@@ -107,19 +107,6 @@ int runHeadless(const Options& o, Files files) {
     return status;
 }
 
-GameHooks replayerHooks(Replayer& replayer) {
-    return {
-        .inPlay =
-            [&replayer](const Game* game) {
-                if (!game) return replayer.setBoardProbe(nullptr);
-                replayer.setBoardProbe([game] { return game->positionDigest(); },
-                                       [game] { return game->positionText(); });
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
-}
-
 int listKeptGames() {
     const std::string folder = userFolder(UserFolder::State);
     const std::vector<KeptJournal> kept =

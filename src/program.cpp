@@ -91,6 +91,19 @@ std::optional<Files> dataFiles(const Options& o) {
     }
 }
 
+GameHooks replayerHooks(Replayer& replayer) {
+    return {
+        .inPlay =
+            [&replayer](const Game* game) {
+                if (!game) return replayer.setBoardProbe(nullptr);
+                replayer.setBoardProbe([game] { return game->positionDigest(); },
+                                       [game] { return game->positionText(); });
+            },
+        .beginReplay = [&replayer] { replayer.beginReplay(); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
+}
+
 RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor) {
     auto inPlay = [&](const Game* game) {
         if (hooks.inPlay) hooks.inPlay(game);

@@ -124,9 +124,13 @@ void ScriptRecorder::restart(const InputState& state) {
 void ScriptRecorder::finish() {
     if (finished_) return;
     finished_ = true;
-    // The runner ends the program at the poll after the last one that returned.
-    out_ << "wait " << (polls_ + 1 - written_) << '\n';
+    out_ << closingLines();
     flush();
+}
+
+std::string ScriptRecorder::closingLines() const {
+    // The runner ends the program at the poll after the last one that returned.
+    return "wait " + std::to_string(polls_ + 1 - written_) + "\n";
 }
 
 }  // namespace gx

@@ -43,7 +43,8 @@ class ScriptRecorder {
     // asked for by the window or a signal). Either way the replay ends at that same poll.
     void finish();
     // What finish() would write now: the wait that brings a replay to the poll after the last
-    // one that returned, so that a copy of the lines taken mid-session replays to where it stands.
+    // one that returned, and the clock's change in the still spell before it, so that a copy of
+    // the lines taken mid-session replays to where it stands.
     std::string closingLines() const;
 
   private:

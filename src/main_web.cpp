@@ -79,6 +79,10 @@ WebNext runSession(const Start& start) {
     // The program reads a clock the host sets at every poll: the time a journal records for that
     // poll is the time the program read.
     Pc pc(std::move(files), {.mousePresent = true, .virtualClock = true, .console = &std::cout});
+    // The module's files are the page's own and never change under the program: each is read
+    // from them once and then held, as a replay holds them, the same bytes at every draw without
+    // the file layer's round trips to the page.
+    pc.files.hold(true);
     Replayer replayer(pc);
     WebJournal journal(start.dir == kBundledData);
     ScriptRecorder recorder(journal);
@@ -111,7 +115,8 @@ WebNext runSession(const Start& start) {
     host.setUndoRedo([&replayer] { replayer.undo(); }, [&replayer] { replayer.redo(); },
                      [&replayer] { return replayer.history().lastStep().has_value(); },
                      [&replayer] { return replayer.history().canRedo(); });
-    replayer.setLive(host, [&recorder, &host](const InputState& s) {
+    replayer.setLive(host, [&pc, &recorder, &host](const InputState& s) {
+        pc.files.hold(true);  // a replay's end let them go
         recorder.restart(s);
         host.takeOver();
     });

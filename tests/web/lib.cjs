@@ -12,7 +12,10 @@ const { execFileSync, spawnSync } = require('child_process');
 const kWidth = 320;
 const kHeight = 200;
 
-// Serves `root` on 127.0.0.1 at a free port; `served` counts the bytes of each response body.
+// Serves `root` on 127.0.0.1 at a free port as a static server does: every response names its
+// content (an ETag), which the browser checks back before it uses a copy it kept, and an
+// unchanged file is answered with 304 and no body. `served` counts the bytes of each response
+// body.
 function serve(root) {
   const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -29,12 +32,17 @@ function serve(root) {
       return;
     }
     const body = fs.readFileSync(file);
+    const tag = `"${require('crypto').createHash('sha1').update(body).digest('hex')}"`;
+    const headers = { ETag: tag, 'Cache-Control': 'no-cache' };
+    if (req.headers['if-none-match'] === tag) {
+      res.writeHead(304, headers);
+      res.end();
+      return;
+    }
+    const relative = path.relative(root, file);
     served.bytes += body.length;
-    served.files[path.relative(root, file)] = body.length;
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
+    served.files[relative] = (served.files[relative] || 0) + body.length;
+    res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     res.end(body);
   });
   return new Promise((resolve) => {

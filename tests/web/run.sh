@@ -12,15 +12,9 @@ command -v emcc >/dev/null || skip "no emscripten (scripts/web.sh installs Debia
 [ -x "${GX_CHROMIUM:-/usr/bin/chromium}" ] || skip "no Chromium (Debian's chromium package)"
 command -v node >/dev/null || skip "no node"
 node_dir="$here/build/web-build/node"
-# playwright-core drives a browser it is given and downloads none of its own; axe-core is the
-# accessibility checker the page is held to. Installed together: npm's --no-save drops what a
-# later install does not name.
-if [ ! -d "$node_dir/node_modules/playwright-core" ] || [ ! -d "$node_dir/node_modules/axe-core" ]; then
-    command -v npm >/dev/null || skip "no npm to install playwright-core and axe-core"
-    npm install --prefix "$node_dir" --no-save --no-audit --no-fund --silent \
-        playwright-core@1.65.1 axe-core@4.14.1 >/dev/null 2>&1 ||
-        skip "playwright-core or axe-core could not be installed from npm"
-fi
+source "$here/scripts/deps.sh"
+command -v npm >/dev/null || skip "no npm to install ${GX_WEB_NODE_PACKAGES[*]}"
+gx_web_node_packages "$node_dir" || skip "${GX_WEB_NODE_PACKAGES[*]} could not be installed from npm"
 # One build of the page at a time, whichever test run asks for it.
 exec 9>"$here/build/web-build.lock"
 flock 9

@@ -81,9 +81,9 @@ const Gx = (() => {
                             whole: useWhole });
     screenBox.hidden = false;
   }
+  // The observer's first call comes with the page's first layout, before anything is painted.
   new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);
-  fit();
 
   // ---- events for the host: [kind, a, b, c, d, e] ----
   const kMotion = 1, kButton = 2, kKeyDown = 3, kText = 4, kNewRun = 5, kRedraw = 6, kKeyUp = 7,
@@ -149,6 +149,9 @@ const Gx = (() => {
     push([kMotion, x, y]);
   }
 
+  // Focus the pointer moved to the board: the board's ring shows only for the keyboard's.
+  const kPointerFocus = { preventScroll: true, focusVisible: false };
+
   // ---- pointers: the mouse, a pen, fingers ----
   // The mouse's buttons are the driver's, pressed on the picture and let go anywhere (the picture
   // holds the pointer while one is down). A finger or a pen's tip on the picture is the window's
@@ -186,7 +189,7 @@ const Gx = (() => {
     if (!onPicture(e)) return;
     e.preventDefault();
     if (helpDialog.open) return;
-    frameCanvas.focus({ preventScroll: true });
+    frameCanvas.focus(kPointerFocus);
     if (!running) return;
     screenBox.setPointerCapture(e.pointerId);
     if (e.pointerType === 'mouse') {
@@ -410,7 +413,7 @@ const Gx = (() => {
   }
   $('fullscreen').addEventListener('click', () => {
     toggleFullscreen();
-    frameCanvas.focus({ preventScroll: true });
+    frameCanvas.focus(kPointerFocus);
   });
   document.addEventListener('fullscreenchange', fit);
 
@@ -501,7 +504,8 @@ const Gx = (() => {
     .observe(helpDialog, { attributes: true, attributeFilter: ['open'] });
   helpDialog.addEventListener('click', () => showHelp(false, true));
   $('help-button').addEventListener('click', () => showHelp(true, true));
-  if (stored('seen-help') === null) showHelp(true, false);
+  // The page opened it already at the first visit; it is remembered as seen.
+  if (helpDialog.open) store('seen-help', 'The help was shown once; F1 or ? shows it again.');
 
   // ---- state shown beside the picture: the keyboard pointer, the sound ----
   let keyboardPointerOn = false;
@@ -530,7 +534,7 @@ const Gx = (() => {
   // the focus where the player put it.
   for (const button of document.querySelectorAll('#controls button:not([data-pad])')) {
     button.addEventListener('click', (e) => {
-      if (e.detail > 0 && running && !helpDialog.open) frameCanvas.focus({ preventScroll: true });
+      if (e.detail > 0 && running && !helpDialog.open) frameCanvas.focus(kPointerFocus);
     });
   }
 
@@ -546,7 +550,7 @@ const Gx = (() => {
   const audio = {
     context: null, node: null, ready: false, started: false, resetPending: true, replies: [],
     shiftNs: 0, sleeping: false, frozenNs: 0, frozenAt: 0, waiting: [], lastReport: null,
-    sentAt: -Infinity, gain: null,
+    sentAt: -Infinity, gain: null, starting: false,
   };
   // Muted, the chip plays on, unheard; the browser remembers the choice.
   let muted = stored('sound') === 'off';
@@ -581,10 +585,14 @@ const Gx = (() => {
     }
   }
 
-  // The browser lets sound start only after a click or a key.
+  // The browser lets sound start only after a click, a touch or a key: the audio context is made
+  // then (made at the load, it would cost the page's start a moment for nothing), and started.
   function startAudio() {
-    if (!audio.context || audio.started) return;
-    audio.context.resume().then(() => { audio.started = true; });
+    if (audio.started || audio.starting) return;
+    audio.starting = true;
+    (audio.context ? Promise.resolve() : setUpAudio())
+      .then(() => audio.context && audio.context.resume().then(() => { audio.started = true; }))
+      .finally(() => { audio.starting = false; });
   }
 
   function showSound() {
@@ -1315,7 +1323,6 @@ const Gx = (() => {
     pointer: () => (arrowAt ? [...arrowAt] : null),
   };
 
-  setUpAudio();
   window.Module = {
     arguments: [],
     print: (text) => console.log(text),
@@ -1324,8 +1331,12 @@ const Gx = (() => {
       begin({ kind: kNextAgain, path: '' });
       statusText.textContent = '';
     }],
+    // The program starts in a task of its own, after the module's set-up, so that neither holds
+    // the page up long.
+    noInitialRun: true,
     onRuntimeInitialized: () => {
       for (const id of ['save', 'open']) $(id).disabled = false;
+      setTimeout(() => callMain([]));
     },
   };
   window.gambolix = hooks;

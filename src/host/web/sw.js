@@ -15,7 +15,9 @@ const kCache = `gambolix-${kVersion}`;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache)
-    .then((cache) => cache.addAll(['./', ...kFiles].map((f) => new Request(f, { cache: 'reload' }))))
+    // Each file checked with the server, never an older copy the browser kept: a file the visit
+    // has just fetched costs a short answer, not the file again.
+    .then((cache) => cache.addAll(['./', ...kFiles].map((f) => new Request(f, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

@@ -194,8 +194,8 @@ WebHost::WebHost(Screen& screen, Keyboard& keyboard, MouseDriver& mouse, FmPorts
     gx_web_fm_reset();
     // The keyboard pointer stays as the player left it in the run before.
     if (gx_web_keyboard_pointer_kept()) impl_->devices.setKeyboardPointer(true);
+    // The first frame is the program's own: the canvas is black until then.
     impl_->policy.startBeat(impl_->nowNs());
-    impl_->policy.show(*impl_);
 }
 
 WebHost::~WebHost() = default;

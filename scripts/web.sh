@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The game in a browser.
 #   scripts/web.sh [--data DIR]   installs what the build needs, builds the page in build/web/
-#                                 (index.html, the module, the data set, the FM worklet); the
-#                                 build speaks only when it fails (its log in
-#                                 build/web-build/page-build.log), as ./play's does
+#                                 (index.html, the module, the data set, the FM worklet, the
+#                                 icons, the manifest and the service worker); the build speaks
+#                                 only when it fails (its log in build/web-build/page-build.log),
+#                                 as ./play's does
 #   scripts/web.sh serve [PORT]   serves build/web/ on this machine (127.0.0.1, default port
 #                                 8080) and prints the address; builds it first when missing
 # The page is static files: any web server can serve build/web/.
@@ -68,11 +69,15 @@ build() {
     : >"$log"
     # The first build says it is under way.
     [ -f "$site/game.wasm" ] || echo "gambolix: building the page (once; this takes a few minutes)"
+    # The picture tool and the icon maker, built for this machine, draw the page's icons from
+    # the knight of the set it bundles; without --data, that is the set ./play builds from our art.
     if [ -z "$data" ]; then
-        # The data set ./play builds from our art.
-        gx_build --preset play "" gambolix-data
+        gx_build --preset play "" gambolix-data gambolix-pic gambolix-icon
         data="$GX_BUILD/data"
+    else
+        gx_build --preset play "" gambolix-pic gambolix-icon
     fi
+    local tools=$GX_BUILD
     # Emscripten's optimizer finds Debian's acorn here; its cache of system libraries must be
     # writable, so a user other than root works on a copy of it.
     export NODE_PATH=/usr/share/nodejs
@@ -83,8 +88,9 @@ build() {
     local opl
     opl=$(opl_source)
     emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >>"$log" 2>&1 ||
-        failed "configuring the page failed"
+        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" \
+        -DGX_PIC_TOOL="$tools/tools/gambolix-pic" -DGX_ICON_TOOL="$tools/packaging/gambolix-icon" \
+        >>"$log" 2>&1 || failed "configuring the page failed"
     cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}" >>"$log" 2>&1 ||
         failed "building the page failed"
 }

@@ -109,26 +109,6 @@ int runHeadless(const Options& o, Files files) {
     return status;
 }
 
-GameHooks replayerHooks(Replayer& replayer) {
-    return {
-        .inPlay =
-            [&replayer](const Game* game) {
-                if (!game) {
-                    replayer.setBoardProbe(nullptr);
-                    replayer.setProgramCopier(nullptr);
-                    return;
-                }
-                replayer.setBoardProbe([game] { return game->positionDigest(); },
-                                       [game] { return game->positionText(); });
-                replayer.setProgramCopier(
-                    [game] { return std::shared_ptr<const void>(std::make_shared<Game>(*game)); });
-            },
-        .beginReplay =
-            [&replayer] { return std::static_pointer_cast<const Game>(replayer.beginReplay()); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
-}
-
 int listKeptGames() {
     const std::string folder = userFolder(UserFolder::State);
     const std::vector<KeptJournal> kept =

@@ -152,6 +152,26 @@ std::optional<Files> dataFiles(const Options& o) {
     }
 }
 
+GameHooks replayerHooks(Replayer& replayer) {
+    return {
+        .inPlay =
+            [&replayer](const Game* game) {
+                if (!game) {
+                    replayer.setBoardProbe(nullptr);
+                    replayer.setProgramCopier(nullptr);
+                    return;
+                }
+                replayer.setBoardProbe([game] { return game->positionDigest(); },
+                                       [game] { return game->positionText(); });
+                replayer.setProgramCopier(
+                    [game] { return std::shared_ptr<const void>(std::make_shared<Game>(*game)); });
+            },
+        .beginReplay =
+            [&replayer] { return std::static_pointer_cast<const Game>(replayer.beginReplay()); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
+}
+
 RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor) {
     auto inPlay = [&](const Game* game) {
         if (hooks.inPlay) hooks.inPlay(game);

@@ -11,6 +11,7 @@
 
 #include "game/shell/game.h"
 #include "host/options/options.h"
+#include "host/replay/replayer.h"
 #include "machine/files.h"
 #include "machine/pc.h"
 
@@ -45,6 +46,10 @@ struct RunEnd {
     int status = 0;    // the exit status it gives
     std::string line;  // what was said on standard error
 };
+
+// What runGames is told for a replayer that undo, redo and resume go through: the board it marks
+// the steps by is the game's in play.
+GameHooks replayerHooks(Replayer& replayer);
 
 // Runs the program on `pc` until it ends; a RestartRequest lets it go and starts a new one on the
 // same PC, or runs on a copy that beginReplay gives. A fatal error or a stop is reported on

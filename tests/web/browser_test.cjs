@@ -414,8 +414,11 @@ function correlation(a, b) {
         await fresh.evaluate(() => {
           const status = document.getElementById('status');
           const t = gambolix.test;
-          window.watch = { lines: [], gap: 0, last: performance.now(), polls: t.polls, runs: t.runs };
-          new MutationObserver(() => watch.lines.push(status.textContent))
+          window.watch = { lines: [], pollsAt: [], gap: 0, last: performance.now(), runs: t.runs };
+          new MutationObserver(() => {
+            watch.lines.push(status.textContent);
+            watch.pollsAt.push(t.polls);
+          })
             .observe(status, { childList: true, characterData: true, subtree: true });
           watch.timer = setInterval(() => {
             const now = performance.now();
@@ -424,12 +427,20 @@ function correlation(a, b) {
           }, 10);
         });
         const startedAt = Date.now();
-        const line = await dropped(fresh, [bomb]);
+        const reading = dropped(fresh, [bomb]);
+        // The pointer moved over the picture while the drop is read: the program answers it (an
+        // idle program sleeps until its clock's next second, so it is given something to do).
+        await fresh.waitForFunction(() => /^Reading bomb/.test(document.getElementById('status').textContent));
+        const pollsBefore = await fresh.evaluate(() => gambolix.test.polls);
+        for (const [x, y] of [[400, 300], [420, 310], [440, 320]]) await fresh.mouse.move(x, y);
+        const line = await reading;
         const ms = Date.now() - startedAt;
         const w = await fresh.evaluate(() => {
           clearInterval(watch.timer);
-          return { ...watch, polls: gambolix.test.polls - watch.polls, now: gambolix.test };
+          return { ...watch, now: gambolix.test };
         });
+        // The polls made by the time the drop's read ended with its line.
+        const answered = w.pollsAt[w.lines.lastIndexOf(line)] - pollsBefore;
         const peak = Math.max(...own.map(peakMb));
         const mib = (fs.statSync(bomb).size / 2 ** 20).toFixed(1);
         console.log(`# the bomb, ${mib} MiB, was refused in ${ms} ms; ` +
@@ -439,7 +450,7 @@ function correlation(a, b) {
                `the page says "${line}"`);
         assert(peak < 300, `the page's renderer took ${peak.toFixed(0)} MB`);
         assert(w.gap < 500, `the page stood still for ${w.gap.toFixed(0)} ms`);
-        assert(w.polls > 0, 'the program did not poll while the drop was read');
+        assert(answered > 0, 'the program did not answer the pointer while the drop was read');
         assert(w.lines.some((l) => l.startsWith('Reading bomb.zip')),
                `the status line showed ${JSON.stringify(w.lines)}`);
         assert(w.now.runs === w.runs && w.now.state === 'running',
@@ -459,7 +470,7 @@ function correlation(a, b) {
       const t = await page.evaluate(() => gambolix.test);
       assert(ref.stderr.includes(t.line) && t.line.startsWith('gambolix: '),
              `the page says "${t.line}", the desktop "${ref.stderr.trim()}"`);
-      assert((await page.textContent('footer')).includes(t.line), 'the report line is not shown');
+      assert((await page.textContent('#controls')).includes(t.line), 'the report line is not shown');
       assert(await page.isVisible('#again-after-report'), 'nothing offers to start again');
       sameFrame(await lib.frame(page), ref.png, 'the report');
     });

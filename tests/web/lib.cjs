@@ -12,11 +12,15 @@ const { execFileSync, spawnSync } = require('child_process');
 const kWidth = 320;
 const kHeight = 200;
 
-// Serves `root` on 127.0.0.1 at a free port; `served` counts the bytes of each response body.
+// Serves `root` on 127.0.0.1 at a free port as a static server does: every response names its
+// content (an ETag), which the browser checks back before it uses a copy it kept, and an
+// unchanged file is answered with 304 and no body. `served` counts the bytes of each response
+// body.
 function serve(root) {
   const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream',
+    '.data': 'application/octet-stream', '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
   };
   const served = { bytes: 0, files: {} };
   const server = http.createServer((req, res) => {
@@ -28,12 +32,17 @@ function serve(root) {
       return;
     }
     const body = fs.readFileSync(file);
+    const tag = `"${require('crypto').createHash('sha1').update(body).digest('hex')}"`;
+    const headers = { ETag: tag, 'Cache-Control': 'no-cache' };
+    if (req.headers['if-none-match'] === tag) {
+      res.writeHead(304, headers);
+      res.end();
+      return;
+    }
+    const relative = path.relative(root, file);
     served.bytes += body.length;
-    served.files[path.relative(root, file)] = body.length;
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
+    served.files[relative] = (served.files[relative] || 0) + body.length;
+    res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     res.end(body);
   });
   return new Promise((resolve) => {
@@ -53,14 +62,24 @@ async function launch() {
   return chromium.launch({ executablePath: process.env.GX_CHROMIUM || '/usr/bin/chromium', args });
 }
 
-// A page of the game, with every error it reports kept for the tests to check.
-async function openGame(browser, url, viewport = { width: 1100, height: 820 }) {
-  const page = await browser.newPage({ viewport });
+// A page of the game, with every error it reports kept for the tests to check. `options` are
+// the browser context's (a viewport, touch, a device scale); the help the page shows by itself
+// at a first visit is taken as seen unless `firstVisit`.
+async function openGame(browser, url, { firstVisit = false, ...options } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 820 }, ...options });
+  const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) page.errors.push(m.text()); });
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  if (!firstVisit) await page.addInitScript(() => localStorage.setItem('gambolix.seen-help', 'seen'));
   await page.goto(url);
   await boardInPlace(page);
+  // Closing the context's last page closes the context too.
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    if (context.pages().length === 0) await context.close();
+  };
   return page;
 }
 
@@ -69,11 +88,12 @@ function boardInPlace(page) {
                               null, { timeout: 20000 });
 }
 
-// Waits until the program has taken every event and gone round its wait three times with
-// nothing to do, with no animation in between: it has answered the input and waits for the next,
-// as a script's gap lets it (the title line, for one, shows its text from the third pass on).
+// Waits until the program has taken every event and gone to sleep until its clock's next
+// second, which it does only after three passes in a row with nothing to do and no animation:
+// it has answered the input and waits for the next, as a script's gap lets it (the title line,
+// for one, shows its text from the third pass on).
 function settle(page) {
-  return page.waitForFunction(() => gambolix.queued() === 0 && gambolix.test.calm >= 3, null,
+  return page.waitForFunction(() => gambolix.queued() === 0 && gambolix.test.calm >= 1, null,
                               { timeout: 20000 });
 }
 
@@ -368,7 +388,49 @@ function browserPids() {
   return [...pids];
 }
 
+// A run of checks, each named, each either passing or failing with its reason; `done` prints
+// the count and exits with the status.
+function checks() {
+  let passed = 0, failed = 0;
+  return {
+    async check(name, body) {
+      try {
+        await body();
+        ++passed;
+        console.log(`ok - ${name}`);
+      } catch (e) {
+        ++failed;
+        console.log(`not ok - ${name}\n  ${String(e.stack || e).split('\n').join('\n  ')}`);
+      }
+    },
+    done() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// A finger on the picture pixel (x, y) for `holdMs`, then lifted, as a touch screen reports it.
+async function touch(page, x, y, holdMs = 40) {
+  const [px, py] = await pagePoint(page, x, y);
+  await touchPage(page, px, py, holdMs);
+}
+
+// The same on a point of the page.
+async function touchPage(page, px, py, holdMs = 40) {
+  page.cdp = page.cdp || await page.context().newCDPSession(page);
+  const at = [{ x: px, y: py, id: 1 }];
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at });
+  await page.waitForTimeout(holdMs);
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
 module.exports = {
+  checks, assert, touch, touchPage, pagePoint,
   kWidth, kHeight, serve, launch, openGame, boardInPlace, settle, frame, playScript, runHeadless,
   readPng, readWav, compareFrames, makeZip, deflatedZeros, drop, cpuTicks, browserPids,
 };

@@ -47,6 +47,7 @@ install(CODE "
     set(GX_WORK_DIR \"${CMAKE_BINARY_DIR}/packaging/debian-time\")
     set(GX_STRIP \"${CMAKE_STRIP}\")
     set(GX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(GX_LIBEXECDIR \"${CMAKE_INSTALL_LIBEXECDIR}\")
     set(GX_DOCDIR \"${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}\")
     set(GX_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
     include(\"${PROJECT_SOURCE_DIR}/packaging/debian/layout.cmake\")

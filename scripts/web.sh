@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The game in a browser.
 #   scripts/web.sh [--data DIR]   installs what the build needs, builds the page in build/web/
-#                                 (index.html, the module, the data set, the FM worklet, and
-#                                 room.js, the room's client, loaded only when a room is joined)
+#                                 (index.html, the module, the data set, the FM worklet, the
+#                                 icons, the manifest, the service worker, and room.js, the
+#                                 room's client, loaded only when a room is joined); the build
+#                                 speaks only when it fails (its log in
+#                                 build/web-build/page-build.log), as ./play's does
 #   scripts/web.sh serve [PORT]   serves build/web/ on this machine (127.0.0.1, default port
 #                                 8080) and prints the address; builds it first when missing
 # The page is static files: any web server can serve build/web/.
@@ -15,6 +18,14 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib.sh"
 site="$here/build/web"
 work="$here/build/web-build"
+log="$work/page-build.log"
+
+# The build's log shown, and where it is kept, when a step fails.
+failed() {
+    cat "$log" >&2
+    echo "gambolix: $1 (the lines above, also in $log)" >&2
+    exit 1
+}
 
 serve() {
     local port=${1:-8080}
@@ -37,10 +48,11 @@ opl_source() {
         local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                     -o "APT::Sandbox::User=$(id -un)")
-        apt-get "${opts[@]}" -qq update >&2
-        (cd "$work/adplug" && apt-get "${opts[@]}" -qq source adplug >&2)
+        apt-get "${opts[@]}" -qq update >>"$log" 2>&1 || failed "apt-get update for adplug's source failed"
+        (cd "$work/adplug" && apt-get "${opts[@]}" -qq source adplug) >>"$log" 2>&1 ||
+            failed "apt-get source adplug failed"
         found=$(find "$work/adplug" -maxdepth 3 -name nukedopl.c -path '*/src/*' | head -1)
-        [ -n "$found" ] || { echo "gambolix: adplug's source has no nukedopl.c" >&2; exit 1; }
+        [ -n "$found" ] || failed "adplug's source has no nukedopl.c"
     fi
     dirname "$found"
 }
@@ -51,12 +63,14 @@ opl_source() {
 room_client() {
     local node="$work/room-node"
     if [ ! -x "$node/node_modules/.bin/esbuild" ] || [ ! -d "$node/node_modules/@nats-io/jetstream" ]; then
-        command -v npm >/dev/null || { echo "gambolix: npm is needed for the room's client" >&2; exit 1; }
+        command -v npm >/dev/null || failed "npm is needed for the room's client"
         npm install --prefix "$node" --no-save --no-audit --no-fund --silent \
-            @nats-io/nats-core@3.4.0 @nats-io/jetstream@3.4.0 esbuild@0.28.2 >&2
+            @nats-io/nats-core@3.4.0 @nats-io/jetstream@3.4.0 esbuild@0.28.2 >>"$log" 2>&1 ||
+            failed "npm could not install the room client's packages"
     fi
     NODE_PATH="$node/node_modules" "$node/node_modules/.bin/esbuild" "$here/src/host/web/room.js" \
-        --bundle --format=esm --minify --log-level=warning --outfile="$site/room.js" >&2
+        --bundle --format=esm --minify --log-level=warning --outfile="$site/room.js" >>"$log" 2>&1 ||
+        failed "bundling the room's client failed"
 }
 
 build() {
@@ -69,11 +83,18 @@ build() {
     done
     gx_ensure_packages "${GX_BUILD_PACKAGES[@]}" "${GX_WEB_PACKAGES[@]}"
     mkdir -p "$work" "$site"
+    : >"$log"
+    # The first build says it is under way.
+    [ -f "$site/game.wasm" ] || echo "gambolix: building the page (once; this takes a few minutes)"
+    # The picture tool and the icon maker, built for this machine, draw the page's icons from
+    # the knight of the set it bundles; without --data, that is the set ./play builds from our art.
     if [ -z "$data" ]; then
-        # The data set ./play builds from our art.
-        gx_build --preset play "" gambolix-data
+        gx_build --preset play "" gambolix-data gambolix-pic gambolix-icon
         data="$GX_BUILD/data"
+    else
+        gx_build --preset play "" gambolix-pic gambolix-icon
     fi
+    local tools=$GX_BUILD
     # Emscripten's optimizer finds Debian's acorn here; its cache of system libraries must be
     # writable, so a user other than root works on a copy of it.
     export NODE_PATH=/usr/share/nodejs
@@ -83,14 +104,13 @@ build() {
     fi
     local opl
     opl=$(opl_source)
-    if ! emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" >"$work/configure.log" 2>&1; then
-        cat "$work/configure.log" >&2
-        exit 1
-    fi
-    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}"
+    emcmake cmake -S "$here/src/host/web" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DGX_OPL_SOURCE="$opl" -DGX_DATA_DIR="$data" -DGX_WEB_OUT="$site" \
+        -DGX_PIC_TOOL="$tools/tools/gambolix-pic" -DGX_ICON_TOOL="$tools/packaging/gambolix-icon" \
+        >>"$log" 2>&1 || failed "configuring the page failed"
+    cmake --build "$work/cmake" -j"${GX_WEB_JOBS:-$(nproc)}" >>"$log" 2>&1 ||
+        failed "building the page failed"
     room_client
-    echo "gambolix: the page is in $site ($(du -cb "$site"/* | tail -1 | cut -f1) bytes)"
 }
 
 case "${1:-}" in

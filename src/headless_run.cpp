@@ -66,6 +66,8 @@ int runHeadless(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.what() << '\n';
             return 2;
         }
+        // The chip's own level unless --volume asks for another.
+        sound->setVolume(o.window.volume);
         host->setRecorder(sound.get());
     }
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, onSignal);
@@ -105,19 +107,6 @@ int runHeadless(const Options& o, Files files) {
         }
     }
     return status;
-}
-
-GameHooks replayerHooks(Replayer& replayer) {
-    return {
-        .inPlay =
-            [&replayer](const Game* game) {
-                if (!game) return replayer.setBoardProbe(nullptr);
-                replayer.setBoardProbe([game] { return game->positionDigest(); },
-                                       [game] { return game->positionText(); });
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
 }
 
 int listKeptGames() {

@@ -15,7 +15,4 @@ int runHeadless(const Options& options, Files files);
 // --resume --list: the kept games on standard output, the last written first. The exit status.
 int listKeptGames();
 
-// What runGames is told for a replayer that undo, redo and resume go through.
-GameHooks replayerHooks(Replayer& replayer);
-
 }  // namespace gx

@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
     const auto options = gx::startProgram(argc, argv, &status);
     if (!options) return status;
     if (options->listJournals) return gx::listKeptGames();
+    // The window program finds its data set itself. A room's run, headless too, is the window
+    // program's: this one links no network client.
+    if (!options->headless || options->inRoom()) runWindowProgram(argv);
     auto files = gx::dataFiles(*options);
     if (!files) return 2;
-    // A room's run, headless too, is the window program's: this one links no network client.
-    if (!options->headless || options->inRoom()) runWindowProgram(argv);
     return gx::runGuarded([&] { return gx::runHeadless(*options, std::move(*files)); });
 }

@@ -1,50 +1,157 @@
-// Gambolix in a browser tab: the web host, the machine and the game. The data set is the one
-// bundled with the page (in the module's memory file system at /data) until the player drops
-// another on the page; each run ends in a state the page shows, from which the player starts the
-// next.
+// Gambolix in a browser tab: the web host, the machine and the game, with undo and redo by
+// replay and a journal the page keeps in the browser's storage, as the window has them. The data
+// set is the one bundled with the page (in the module's memory file system at /data) until the
+// player drops another on the page. The page never ends the program: each session ends in a
+// state the page shows, from which the player starts the next: a new game, the game taken up
+// again where it was left (a reload, undo after Esc), a journal opened, a data set dropped.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <system_error>
 
 #include "host/net/lockstep.h"
 #include "host/net/room_host.h"
+#include "host/replay/journal.h"
 #include "host/replay/replayer.h"
+#include "host/replay/script_recorder.h"
+#include "host/shared/keys.h"
 #include "host/web/web_host.h"
+#include "host/web/web_journal.h"
 #include "host/web/web_room.h"
 #include "program.h"
 
 using namespace gx;
 
+extern "C" {
+// The journal the browser kept from an earlier visit, written into the module's files by the
+// page; the path is written to `path` (its length returned), nothing when there is none.
+int gx_web_kept_journal(char* path, int capacity);
+}
+
 namespace {
 
 constexpr const char* kBundledData = "/data";
+constexpr const char* kJournals = "/journals";
+constexpr const char* kOpening = "/journals/opening.script";
 
-// One run of the program on the data set in `dir`; returns the folder for the next run.
-std::string runOnce(const std::string& dir) {
+// What a session starts from: a data set, and the journal it takes up, if any, with how the
+// journal's lines name it.
+struct Start {
+    std::string dir = kBundledData;
+    std::string journal;
+    std::string from;
+};
+
+// The session in play, for the page's calls below.
+WebJournal* gJournal = nullptr;
+ScriptRecorder* gRecorder = nullptr;
+int gWritten = 0;
+
+// The session's lines as a journal the desktop program reads: what it has written, and the wait
+// that brings a replay to where it stands now.
+std::string sessionJournal() {
+    if (!gJournal) return {};
+    return gJournal->text() + (gRecorder ? gRecorder->closingLines() : std::string());
+}
+
+// Writes `text` as a new file of the module's; its path.
+std::string journalFile(const std::string& text) {
+    ::mkdir(kJournals, 0700);
+    const std::string path =
+        std::string(kJournals) + "/session-" + std::to_string(++gWritten) + ".script";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// One session on the data set in `start.dir`; returns what comes next.
+WebNext runSession(const Start& start) {
     Files files;
     try {
-        files = Files(dir);
+        files = Files(start.dir);
     } catch (const std::system_error& e) {
         // The page made the folder; should it still be missing, the run fails as a missing data
         // file would.
-        std::cerr << "gambolix: " << dir << ": " << e.code().message() << '\n';
+        std::cerr << "gambolix: " << start.dir << ": " << e.code().message() << '\n';
     }
-    Pc pc(std::move(files), {.mousePresent = true, .virtualClock = false, .console = &std::cout});
+    // The program reads a clock the host sets at every poll: the time a journal records for that
+    // poll is the time the program read.
+    Pc pc(std::move(files), {.mousePresent = true, .virtualClock = true, .console = &std::cout});
+    // The module's files are the page's own and never change under the program: each is read
+    // from them once and then held, as a replay holds them, the same bytes at every draw without
+    // the file layer's round trips to the page.
+    pc.files.hold(true);
+    Replayer replayer(pc);
+    WebJournal journal(start.dir == kBundledData);
+    ScriptRecorder recorder(journal);
     WebHost host(pc.screen, pc.keyboard, pc.mouse, pc.fm);
-    pc.attach(host);
-    const RunEnd end = runGames(pc, {}, nullptr);
+
+    bool resumed = false;
+    if (!start.journal.empty()) {
+        InputHistory history;
+        std::string error;
+        const auto loaded = loadJournal(start.journal, history, &error);
+        if (loaded) {
+            journal.startWith("# Resumed from " + start.from + ":\n" + loaded->lines +
+                              "# The resumed session goes on here.\n");
+            replayer.history() = std::move(history);
+            resumed = true;
+        } else {
+            // A journal the page opened was checked before; one kept by the browser may have been
+            // written by another version, or damaged.
+            host.notice("The kept game could not be taken up (" + error + "); a new game starts.");
+        }
+    }
+    recorder.setCommandHeard(
+        [&replayer](const ScriptCommand& c, int64_t ago) { replayer.addInput(c, ago); });
+    replayer.setEditHeard([&recorder](const ScriptCommand& c) { recorder.writeEdit(c); });
+    replayer.setStepHeard([&journal](int steps, const std::string& position) {
+        journal.boardChanged(steps, position);
+    });
+    host.setRecorder(&recorder);
+    host.setClock(&pc.virtualClock);
+    host.setUndoRedo([&replayer] { replayer.undo(); }, [&replayer] { replayer.redo(); },
+                     [&replayer] { return replayer.history().lastStep().has_value(); },
+                     [&replayer] { return replayer.history().canRedo(); });
+    replayer.setLive(host, [&pc, &recorder, &host](const InputState& s) {
+        pc.files.hold(true);  // a replay's end let them go
+        recorder.restart(s);
+        host.takeOver();
+    });
+    pc.attach(replayer);
+    if (resumed) replayer.beginReplay();
+
+    gJournal = &journal;
+    gRecorder = &recorder;
+    const RunEnd end = runGames(pc, replayerHooks(replayer), nullptr);
+    recorder.finish();
+    gRecorder = nullptr;
+
+    WebNext next;
     switch (end.kind) {
         case RunEnd::Left:
-            return host.finish(WebEnd::Left, "");
+            next = host.finish(WebEnd::Left, "");
+            break;
         case RunEnd::Quit:
-            return host.finish(WebEnd::Replaced, "");
+            next = host.finish(WebEnd::Replaced, "");
+            break;
         case RunEnd::Fatal:
-            return host.finish(WebEnd::Failed, end.line);
+            next = host.finish(WebEnd::Failed, end.line);
+            break;
         case RunEnd::ScriptFault:
         case RunEnd::Stopped:
+            next = host.finish(WebEnd::Stopped, end.line);
             break;
     }
-    return host.finish(WebEnd::Stopped, end.line);
+    // Undo after Esc takes the session up again as --resume does: the Esc that ended it left out.
+    if (next.kind == WebNext::Resume) next.path = journalFile(journal.text());
+    gJournal = nullptr;
+    return next;
 }
 
 // One run of the program in the room the page's address names: fed by the room's stream alone,
@@ -83,12 +190,112 @@ std::string runInRoom(const std::string& dir) {
     return host.finish(end.kind == RunEnd::Fatal ? WebEnd::Failed : WebEnd::Stopped, end.line);
 }
 
+// One run of the program in the room the page's address names: fed by the room's stream alone,
+// the page's own input sent to the room through a hand of its own. No journal is kept of it in
+// the browser: the room's stream is its record.
+WebNext runInRoom(const std::string& dir) {
+    Files files;
+    try {
+        files = Files(dir);
+    } catch (const std::system_error& e) {
+        std::cerr << "gambolix: " << dir << ": " << e.code().message() << '\n';
+    }
+    Pc pc(std::move(files), {.mousePresent = true, .virtualClock = true, .console = &std::cout});
+    Pc hand;
+    WebHost host(pc.screen, hand.keyboard, hand.mouse, pc.fm);
+    Replayer replayer(pc);
+    Lockstep lockstep;
+    WebChannel channel;
+    RoomHost room(pc, replayer, channel, lockstep);
+    WebSide side(host, pc, hand, room);
+    room.setSide(&side);
+    replayer.setLive(room, [&room](const InputState& s) { room.takeOver(s); });
+    pc.attach(replayer);
+    const RunEnd end = runGames(pc, replayerHooks(replayer), nullptr);
+    // Leaving the room (Esc) ends the run as Esc does at one PC; the room's game is not the
+    // page's to take up again, so undo after it starts a game at one PC.
+    WebNext next;
+    if (end.kind == RunEnd::Left || end.kind == RunEnd::Quit)
+        next = host.finish(WebEnd::Left, "");
+    else
+        next = host.finish(end.kind == RunEnd::Fatal ? WebEnd::Failed : WebEnd::Stopped, end.line);
+    if (next.kind == WebNext::Resume) next.kind = WebNext::Again;
+    return next;
+}
+
+// What the session after one that ended with `next`, on the data set in `dir`, starts from.
+Start nextStart(const WebNext& next, const std::string& dir) {
+    Start start;
+    switch (next.kind) {
+        case WebNext::Again:
+            start.dir = dir;
+            break;
+        case WebNext::Resume:
+            start.dir = dir;
+            start.journal = next.path;
+            start.from = "the session before, its Esc taken back";
+            break;
+        case WebNext::Open:
+            start.dir = dir;
+            start.journal = next.path;
+            start.from = next.path.substr(next.path.rfind('/') + 1);
+            break;
+        case WebNext::Set:
+            start.dir = next.path;
+            break;
+    }
+    return start;
+}
+
 }  // namespace
 
+extern "C" {
+
+// The session's journal, for the page's "save journal".
+EMSCRIPTEN_KEEPALIVE const char* gx_web_journal_text() {
+    static std::string text;
+    text = sessionJournal();
+    return text.c_str();
+}
+
+// Whether the file the page has just put at kOpening is a journal the program takes up: "" when
+// it is, else the reason, as --resume gives it.
+EMSCRIPTEN_KEEPALIVE const char* gx_web_check_journal() {
+    static std::string error;
+    InputHistory history;
+    error.clear();
+    if (!loadJournal(kOpening, history, &error) && error.empty()) error = "it cannot be read";
+    return error.c_str();
+}
+
+// What a key with Ctrl is to the host: 1 undo, 2 redo, 0 neither; `letter` as the layout gives
+// it, lower case.
+EMSCRIPTEN_KEEPALIVE int gx_web_edit_key(int letter, int ctrl, int shift, int alt) {
+    switch (editKey(static_cast<char>(letter), ctrl != 0, shift != 0, alt != 0)) {
+        case HostKey::Undo:
+            return 1;
+        case HostKey::Redo:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+}  // extern "C"
+
 int main() {
-    std::string dir = kBundledData;
-    // A room the page's address names is played in from the first run on.
-    if (webRoomAsked()) dir = runInRoom(dir);
-    // The page never ends the program: each run ends in a state from which the next begins.
-    for (;;) dir = runOnce(dir);
+    Start start;
+    // A room the page's address names is played in from the first run on; once it has been left,
+    // the page plays at one PC again.
+    if (webRoomAsked()) start = nextStart(runInRoom(start.dir), start.dir);
+    char kept[512] = {};
+    const int n = gx_web_kept_journal(kept, sizeof kept);
+    if (n > 0 && start.journal.empty()) {
+        start.journal.assign(kept, static_cast<size_t>(n));
+        start.from = "the game the browser kept";
+    }
+    for (;;) {
+        const std::string dir = start.dir;
+        start = nextStart(runSession(start), dir);
+    }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "headless_run.h"
+#include "host/options/settings.h"
 #include "host/replay/replayer.h"
 #include "host/window/window_host.h"
 #include "host/window/window_run.h"
@@ -21,7 +22,11 @@ void onHangUp(int) {
     std::raise(SIGTERM);
 }
 
-int runWindow(const Options& o, Files files) {
+int runWindow(const Options& given, Files files) {
+    // The settings file gives what the command line did not.
+    SettingsFile settingsFile(settingsPath(), std::cerr);
+    Options o = given;
+    settingsFile.settings().applyTo(&o);
     // The program reads a clock the window sets at every poll: the time a journal records for
     // that poll is the time the program read.
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,
@@ -41,6 +46,7 @@ int runWindow(const Options& o, Files files) {
         std::cerr << "gambolix: " << e.what() << '\n';
         return 1;
     }
+    window->rememberIn(&settingsFile);
     std::signal(SIGHUP, onHangUp);
     std::signal(SIGQUIT, onHangUp);
     if (!run->attach(*window, &status)) return status;
@@ -51,6 +57,7 @@ int runWindow(const Options& o, Files files) {
     run->finish();
     // A report on the screen stays until a key or the window's close; so does a watched session
     // that ended by itself.
+    if (run->watching()) window->setReplayMark(ReplayMark::Ended);
     if (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped ||
         (end.kind == RunEnd::Left && run->watching()))
         window->waitForKeyOrClose();

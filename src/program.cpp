@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "game/shell/fatal_report.h"
 #include "host/replay/script.h"
@@ -32,19 +34,39 @@ void holdStandardDescriptors() {
     }
 }
 
+// A folder as the messages name it: absolute, without a trailing slash.
+std::string shownFolder(const std::string& dir) {
+    std::error_code ec;
+    std::string where =
+        std::filesystem::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+    if (ec) return "the current folder";
+    if (where.size() > 1 && where.back() == '/') where.pop_back();
+    return where;
+}
+
+// Whether the folder holds chessdat.dat as the game finds it: by its exact name or, failing that,
+// by a name that differs only in case. A folder that cannot be listed counts as holding it, so
+// that the game opens it and reports what it finds.
+bool holdsGameData(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(dir.empty() ? "." : dir);
+    if (fs::exists(folder / "chessdat.dat", ec) || ec) return true;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return true;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return true;
+        if (::strcasecmp(it->path().filename().c_str(), "chessdat.dat") == 0) return true;
+    }
+    return false;
+}
+
 // Where a missing data file was looked for, and how to point the program at a data set.
 std::string dataFolderHint(const Options& o) {
-    std::error_code ec;
-    std::string where = std::filesystem::absolute(o.dataDir.empty() ? "." : o.dataDir, ec)
-                            .lexically_normal()
-                            .string();
-    if (ec) where = "the current folder";
-    if (where.size() > 1 && where.back() == '/') where.pop_back();
-    std::string hint = "gambolix: looked for the data files in " + where +
+    std::string hint = "gambolix: looked for the data files in " + shownFolder(o.dataDir) +
                        "; start it with --data DIR to name the folder that holds them";
-    struct stat st {};
-    if (::stat(GX_INSTALLED_DATA_DIR "/chessdat.dat", &st) == 0)
-        hint += ", e.g. --data " GX_INSTALLED_DATA_DIR " for the installed set";
+    const std::string installed = installedDataDir();
+    if (!installed.empty()) hint += ", e.g. --data " + installed + " for the installed set";
     return hint;
 }
 
@@ -79,10 +101,49 @@ std::optional<Options> startProgram(int argc, char** argv, int* status) {
     return options;
 }
 
+std::string installedDataDir() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+#ifdef GX_DATA_FROM_PROGRAM_DIR
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        // The window program lives in the library folder, the others in the programs' folder.
+        const fs::path dir = self.parent_path();
+        const bool library = dir.filename() == fs::path(GX_WINDOW_PROGRAM_DIR).filename() &&
+                             dir.parent_path().filename() ==
+                                 fs::path(GX_WINDOW_PROGRAM_DIR).parent_path().filename();
+        candidates.push_back(dir / (library ? GX_DATA_FROM_LIBRARY_DIR : GX_DATA_FROM_PROGRAM_DIR));
+    }
+#endif
+    candidates.emplace_back(GX_INSTALLED_DATA_DIR);
+    for (const fs::path& c : candidates) {
+        struct stat st {};
+        if (::stat((c / "chessdat.dat").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return c.lexically_normal().string();
+    }
+    return {};
+}
+
 std::optional<Files> dataFiles(const Options& o) {
     // Only the data files are read from --data's folder; every file an option names, and F12's
     // screenshots, stay relative to the folder the program was started in.
-    if (o.dataDir.empty()) return Files();
+    if (o.dataDir.empty()) {
+        // Started where there is no data set (a shell in the home folder), the game plays the
+        // set installed with it. A folder that holds one is read as always, broken or not.
+        if (holdsGameData(".")) return Files();
+        const std::string installed = installedDataDir();
+        if (installed.empty()) return Files();  // the report says where it looked
+        try {
+            Files files(installed);
+            std::cerr << "gambolix: no chessdat.dat in " << shownFolder("")
+                      << "; playing the installed set in " << installed
+                      << " (--data DIR names another)\n";
+            return files;
+        } catch (const std::system_error&) {
+            return Files();
+        }
+    }
     try {
         return Files(o.dataDir);
     } catch (const std::system_error& e) {
@@ -91,22 +152,48 @@ std::optional<Files> dataFiles(const Options& o) {
     }
 }
 
+GameHooks replayerHooks(Replayer& replayer) {
+    return {
+        .inPlay =
+            [&replayer](const Game* game) {
+                if (!game) {
+                    replayer.setBoardProbe(nullptr);
+                    replayer.setProgramCopier(nullptr);
+                    return;
+                }
+                replayer.setBoardProbe([game] { return game->positionDigest(); },
+                                       [game] { return game->positionText(); });
+                replayer.setProgramCopier(
+                    [game] { return std::shared_ptr<const void>(std::make_shared<Game>(*game)); });
+            },
+        .beginReplay =
+            [&replayer] { return std::static_pointer_cast<const Game>(replayer.beginReplay()); },
+        .endReplay = [&replayer] { replayer.endReplay(); },
+    };
+}
+
 RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor) {
     auto inPlay = [&](const Game* game) {
         if (hooks.inPlay) hooks.inPlay(game);
     };
     RunEnd end;
     try {
+        std::shared_ptr<const Game> from;
         for (;;) {
-            Game game(pc.machine());
+            Game game = from ? Game(*from) : Game(pc.machine());
+            const bool resumed = from != nullptr;
+            from.reset();
             inPlay(&game);
             try {
-                game.run();
+                if (resumed)
+                    game.resumeAtPass();
+                else
+                    game.run();
                 inPlay(nullptr);
                 return end;
             } catch (const RestartRequest&) {
                 inPlay(nullptr);
-                if (hooks.beginReplay) hooks.beginReplay();
+                if (hooks.beginReplay) from = hooks.beginReplay();
             } catch (...) {
                 inPlay(nullptr);
                 if (hooks.endReplay) hooks.endReplay();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "game/shell/game.h"
 #include "host/options/options.h"
+#include "host/replay/replayer.h"
 #include "machine/files.h"
 #include "machine/pc.h"
 
@@ -19,15 +21,23 @@ namespace gx {
 // --version and usage errors are answered here. Nothing, with *status, when the program is done.
 std::optional<Options> startProgram(int argc, char** argv, int* status);
 
-// The files of --data's folder, or of the current one; nothing, with the reason said, when
-// --data's folder cannot be had.
+// The files of --data's folder, or of the current one; without --data, a current folder that
+// holds no chessdat.dat gives the installed set instead, said in one line. Nothing, with the
+// reason said, when --data's folder cannot be had.
 std::optional<Files> dataFiles(const Options& options);
 
-// What a run of games is told as it goes: the program in play (null once it is let go), and a
-// restart for a replay beginning (an undo or a redo) or a run ended during one.
+// The data set installed with this program (found from where the program is, else where the
+// build was told it would be installed), or "" when there is none.
+std::string installedDataDir();
+
+// What a run of games is told as it goes: the program in play (null once it is let go), a
+// restart for a replay beginning (an undo or a redo), and a run ended during one. A replay may
+// begin from a copy of the program made at the top of a pass: beginReplay gives it (null: a new
+// program, from power-on).
 struct GameHooks {
     std::function<void(const Game*)> inPlay;
-    std::function<void()> beginReplay, endReplay;
+    std::function<std::shared_ptr<const Game>()> beginReplay;
+    std::function<void()> endReplay;
 };
 
 // How a run ended.
@@ -37,9 +47,14 @@ struct RunEnd {
     std::string line;  // what was said on standard error
 };
 
+// What runGames is told for a replayer that undo, redo and resume go through: the board it marks
+// the steps by is the game's in play.
+GameHooks replayerHooks(Replayer& replayer);
+
 // Runs the program on `pc` until it ends; a RestartRequest lets it go and starts a new one on the
-// same PC. A fatal error or a stop is reported on standard error and on the screen; `hintFor`,
-// when given, adds where the data files were looked for when the data file is missing.
+// same PC, or runs on a copy that beginReplay gives. A fatal error or a stop is reported on
+// standard error and on the screen; `hintFor`, when given, adds where the data files were looked
+// for when the data file is missing.
 RunEnd runGames(Pc& pc, const GameHooks& hooks, const Options* hintFor);
 
 // Runs `program`, turning an exhausted memory into one plain line and status 1.

@@ -1,7 +1,12 @@
 // gambolix-pic: makes, shows and checks the game's picture files and data set.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -9,7 +14,9 @@
 #include "data_set.h"
 #include "game_palette.h"
 #include "machine/errors.h"
+#include "machine/replacing_file.h"
 #include "picture_io.h"
+#include "pieces.h"
 #include "preview.h"
 
 namespace fs = std::filesystem;
@@ -19,22 +26,53 @@ namespace {
 
 constexpr const char* kHelp = R"(usage: gambolix-pic COMMAND ...
 
-  topng NAME OUT.png      the picture NAME (NAME.tpc and NAME.PIC) as a PNG in the game's palette
+The game's pictures are pairs of files, NAME.tpc (its size) and NAME.PIC (its pixels), in the
+folder of the data set. The names the game reads:
+  bsq, wsq               the empty board squares, dark and light (20x20)
+  KIND SIDE SHADE        a piece on a board square (20x20): KIND pawn, knight, bishop, rook,
+                         queen or king; SIDE 1 (light, starting at the bottom) or 2 (red, at
+                         the top); SHADE 0 on a dark square, 1 on a light one. knight10 is the
+                         side-1 knight on a dark square, knight21 the side-2 knight on a
+                         light one
+  pawn, knight, bishop, rook, queen, king
+                         the side panel's key to the pieces (30x30), one for both sides
+Every square of the board shows bsq or wsq, or, with a piece on it, the piece's picture for the
+square's shade (a1 is dark): a piece has four pictures, two sides on two shades, and each has
+its square painted in. frompng --piece makes the four from one painting of the piece.
+
+  topng NAME OUT.png      the picture NAME as a PNG in the game's palette (paletted)
+  topng --piece NAME OUT.png
+                          a piece's picture (knight10, ...) with its square made clear: the
+                          piece alone, to paint over and give back to frompng --piece
   frompng [--force] IN.png NAME
                           writes NAME.tpc and NAME.PIC from a PNG, each colour taking the
-                          nearest entry of the game's palette (black becomes 100, never 0 or
-                          16, which would stop the board's slide-in). It refuses, with the
-                          reason, what the game would refuse or show wrongly: a board picture
-                          (bsq, wsq, knight10, ...) not 20x20, a panel picture (pawn, ...,
-                          king) that does not fit the screen at its place, any other picture
-                          over 320x200; --force writes these anyway, with a warning. A picture
-                          over the 64 KiB picture buffer is never written.
+                          nearest entry of the game's palette (a warning says how many pixels
+                          changed and the largest change; black becomes 100, never 0 or 16,
+                          which would stop the board's slide-in). It refuses, with the reason,
+                          a name the game never reads (a misspelling, or one beside a file that
+                          differs from it only in case), and what the game would refuse or show
+                          wrongly: a board picture not 20x20, a panel picture that does not fit
+                          the screen at its place, any other picture over 320x200. --force
+                          writes these anyway, with a warning. A picture over the 64 KiB picture
+                          buffer is never written.
+  frompng --piece [--force] IN.png KIND[SIDE]
+                          one painting of a piece, 20x20 on a clear background (alpha below
+                          half is clear), put on the set's own bsq and wsq: KIND1 or KIND2 writes
+                          that side's two pictures (knight1: knight10 and knight11); KIND alone
+                          writes all four, side 2 painted in the colours the set's own side-2
+                          pieces have where its side-1 pieces have the painting's. KIND may
+                          name a folder (my-set/knight); the squares are read from there
+  palette OUT.gpl         the game's 256 colours as a GIMP palette, to paint with
   check [DIR]             checks the data set in DIR (default: the current directory):
-                          chessdat.dat and the 32 picture pairs; prints one problem a line,
-                          or one line saying what it checked when there is none
+                          chessdat.dat and the 32 picture pairs, and that each piece stands on
+                          the square its shade digit says; prints one problem a line, or one
+                          line saying what it checked when there is none
   build ASSETDIR OUTDIR   makes the data set from the art sources, then checks it
-  preview OUT.png [SCALE] the start screen the data set in the current directory gives, as a
-                          PNG, each pixel SCALE times (default 1)
+  preview [DIR] [-o OUT.png] [SCALE]
+                          the start screen the data set in DIR (default: the current directory)
+                          gives, drawn by the game, as DIR/preview.png or OUT.png, each pixel
+                          SCALE times (default 1). preview OUT.png [SCALE] writes the current
+                          directory's as OUT.png
 
 Exit status: 0 done, 1 a problem or a failure, 2 a usage error.
 )";
@@ -59,11 +97,30 @@ void writePngOrThrow(const fs::path& path, const gx::RgbImage& image) {
 }
 
 // `name` may hold a folder: the picture's files are read from it by their bare name.
-int toPng(const std::string& name, const std::string& out) {
+int toPng(const std::string& name, const std::string& out, bool piece) {
     const fs::path path(name);
     const std::string bare = path.filename().string();
-    const Picture p = pictureOf(bare, readPicture(filesIn(path.parent_path()), bare));
-    writePngOrThrow(out, gx::renderIndexed(p.pixels.data(), p.width, p.height, gamePalette()));
+    const gx::Files files = filesIn(path.parent_path());
+    Picture p = pictureOf(bare, readPicture(files, bare));
+    int clearIndex = -1;
+    if (piece) {
+        const std::optional<BoardName> b = boardNameOf(bare);
+        if (!b || b->kind.empty())
+            throw UsageError{"topng --piece takes a piece's picture, such as knight10, not " +
+                             bare};
+        const std::string squareName = b->shade ? "wsq" : "bsq";
+        const Picture square = pictureOf(squareName, readPicture(files, squareName));
+        std::vector<bool> clear;
+        p = pieceAlone(p, square, &clear);
+        // Entry 0, black, is never painted with (black becomes 100): in this PNG it is clear.
+        clearIndex = 0;
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            if (clear[i]) p.pixels[i] = 0;
+    }
+    std::string error;
+    if (!gx::writeIndexedPng(out, p.pixels.data(), p.width, p.height, gamePalette(), clearIndex,
+                             &error))
+        throw ToolError(error);
     return 0;
 }
 
@@ -72,10 +129,28 @@ int toPng(const std::string& name, const std::string& out) {
 constexpr int kMaxRecordWidth = 0xFFFF / 8;
 constexpr size_t kMaxRecordBytes = 0xFFFF;
 
+// Says each reason: a refusal, or with --force a warning. Whether the picture may be written.
+bool allowed(const std::string& source, const std::string& bare,
+             const std::vector<std::string>& reasons, bool force) {
+    for (const std::string& reason : reasons) {
+        if (force)
+            std::cerr << "gambolix-pic: warning: " << source << ": " << reason << " (" << bare
+                      << " written anyway, --force)\n";
+        else
+            std::cerr << "gambolix-pic: " << source << ": " << reason << " (" << bare
+                      << " not written; --force writes it anyway)\n";
+    }
+    return reasons.empty() || force;
+}
+
+void warnOfColours(const std::string& in, const MappedPicture& m) {
+    if (const std::string w = m.warning(); !w.empty())
+        std::cerr << "gambolix-pic: warning: " << in << ": " << w << '\n';
+}
+
 int fromPng(const std::string& in, const std::string& name, bool force) {
-    std::string error;
-    const auto image = gx::readPng(in, &error);
-    if (!image) throw ToolError(error);
+    const MappedPicture mapped = readInPalette(in, nullptr);
+    const Picture* image = &mapped.picture;
     const std::string size = std::to_string(image->width) + "x" + std::to_string(image->height);
     if (image->width > kMaxRecordWidth)
         throw ToolError(in + ": the " + size + " picture is wider than the " +
@@ -86,25 +161,111 @@ int fromPng(const std::string& in, const std::string& name, bool force) {
                         std::to_string(recordBytes(image->width, image->height)) +
                         " bytes, more than the " + std::to_string(kMaxRecordBytes) +
                         " a picture file and its 64 KiB buffer can hold (not even with --force)");
-    const Picture picture = fromRgb(*image, gamePalette());
+    const Picture& picture = mapped.picture;
     const std::string bare = fs::path(name).filename().string();
-    const auto reasons =
-        pictureProblems(useOf(bare), picture.width, picture.height, picture.pixels.data());
-    for (const std::string& reason : reasons) {
-        if (force)
-            std::cerr << "gambolix-pic: warning: " << in << ": " << reason << " (" << bare
-                      << " written anyway, --force)\n";
-        else
-            std::cerr << "gambolix-pic: " << in << ": " << reason << " (" << bare
-                      << " not written; --force writes it anyway)\n";
-    }
-    if (!reasons.empty() && !force) return 1;
+    const bool nameOk = allowed(name, bare, nameProblems(name), force);
+    const bool pictureOk = allowed(
+        in, bare,
+        pictureProblems(useOf(bare), picture.width, picture.height, picture.pixels.data()), force);
+    if (!nameOk || !pictureOk) return 1;
+    warnOfColours(in, mapped);
     writePicture(name, picture);
     return 0;
 }
 
+// One painting of a piece on a clear background, put on the set's own squares: both shades of
+// one side, or of both sides, side 2 painted in the set's own side-2 colours.
+int fromPngPiece(const std::string& in, const std::string& name, bool force) {
+    std::vector<uint8_t> alpha;
+    const MappedPicture mapped = readInPalette(in, &alpha);
+    const fs::path target(name);
+    std::string kind = target.filename().string();
+    for (char& c : kind)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::vector<int> sides = {1, 2};
+    if (!kind.empty() && (kind.back() == '1' || kind.back() == '2')) {
+        sides = {kind.back() - '0'};
+        kind.pop_back();
+    }
+    if (std::find_if(pieceKinds().begin(), pieceKinds().end(),
+                     [&](const char* k) { return kind == k; }) == pieceKinds().end())
+        throw UsageError{
+            "frompng --piece takes a kind of piece (pawn, knight, bishop, rook, queen, "
+            "king), with its side digit or without, not " +
+            target.filename().string()};
+    if (mapped.picture.width != kSquareSize || mapped.picture.height != kSquareSize)
+        throw ToolError(in + ": a piece's painting must be 20x20, this one is " +
+                        std::to_string(mapped.picture.width) + "x" +
+                        std::to_string(mapped.picture.height));
+    // The clear pixels show the square.
+    std::vector<bool> opaque(alpha.size());
+    for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = alpha[i] >= 128;
+    const gx::Files files = filesIn(target.parent_path());
+    const Picture squares[2] = {pictureOf("bsq", readPicture(files, "bsq")),
+                                pictureOf("wsq", readPicture(files, "wsq"))};
+    std::map<uint8_t, uint8_t> sideTwo;
+    const bool paintSideTwo = sides.size() == 2;
+    if (paintSideTwo) {
+        sideTwo = sideTwoColours(files);
+        size_t unmatched = 0;
+        std::map<uint8_t, bool> colours;
+        for (size_t i = 0; i < opaque.size(); ++i)
+            if (opaque[i]) {
+                const bool known = sideTwo.count(mapped.picture.pixels[i]) != 0;
+                unmatched += !known;
+                colours[mapped.picture.pixels[i]] = known;
+            }
+        size_t unknownColours = 0;
+        for (const auto& [c, known] : colours) unknownColours += !known;
+        if (unmatched > 0)
+            std::cerr << "gambolix-pic: warning: " << in << ": " << unmatched << " pixels of "
+                      << unknownColours
+                      << " colours the set's side-1 pieces never use stay as they are on side 2 "
+                         "(paint them in the side-1 colours, or paint side 2 apart with "
+                      << kind << "2)\n";
+    }
+    // Everything is made and checked first, so that a refusal leaves the set as it was.
+    std::vector<std::pair<fs::path, Picture>> pictures;
+    bool ok = true;
+    for (int side : sides)
+        for (int shade = 0; shade < 2; ++shade) {
+            const std::string bare = nameOf({kind, side, shade});
+            const fs::path out = target.parent_path() / bare;
+            Picture p = onSquare(mapped.picture, opaque, squares[shade],
+                                 side == 2 && paintSideTwo ? &sideTwo : nullptr);
+            ok = allowed(out.string(), bare, nameProblems(out), force) && ok;
+            ok = allowed(in, bare, pictureProblems(useOf(bare), p.width, p.height, p.pixels.data()),
+                         force) &&
+                 ok;
+            pictures.emplace_back(out, std::move(p));
+        }
+    if (!ok) return 1;
+    warnOfColours(in, mapped);
+    for (const auto& [out, p] : pictures) writePicture(out, p);
+    return 0;
+}
+
+int paletteFile(const std::string& out) {
+    std::string text =
+        "GIMP Palette\nName: Gambolix\nColumns: 16\n# The game's 256 colours: the "
+        "VGA default palette with a red ramp at 66..81 and a grey ramp at 100..150\n";
+    const auto palette = gamePalette();
+    for (size_t i = 0; i < palette.size(); ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tentry %zu\n", gx::to8bit(palette[i].r),
+                      gx::to8bit(palette[i].g), gx::to8bit(palette[i].b), i);
+        text += line;
+    }
+    gx::ReplacingFile file(out);
+    if (!file.file()) throw ToolError(file.error());
+    if (std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() || !file.commit())
+        throw ToolError(file.error().empty() ? out + ": cannot be written" : file.error());
+    return 0;
+}
+
 int check(const std::string& dir) {
-    const auto problems = checkDataSet(filesIn(dir));
+    auto problems = checkDataSet(filesIn(dir));
+    for (std::string& p : shadeProblems(filesIn(dir))) problems.push_back(std::move(p));
     for (const std::string& p : problems) std::cout << p << '\n';
     if (!problems.empty()) return 1;
     std::error_code ec;
@@ -119,11 +280,37 @@ int build(const std::string& assets, const std::string& out) {
     return check(out);
 }
 
-int preview(const std::string& out, const std::string& scaleText) {
+// preview [DIR] [-o OUT.png] [SCALE], or the older preview OUT.png [SCALE].
+int preview(const std::vector<std::string>& args) {
+    std::string dir, out, scaleText = "1";
+    bool scaleGiven = false;
+    const auto usage = UsageError{"usage: gambolix-pic preview [DIR] [-o OUT.png] [SCALE]"};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::error_code ec;
+        if (a == "-o") {
+            if (i + 1 >= args.size() || !out.empty()) throw usage;
+            out = args[++i];
+        } else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
+            if (scaleGiven) throw usage;
+            scaleText = a;
+            scaleGiven = true;
+        } else if (fs::is_directory(a, ec)) {
+            if (!dir.empty()) throw usage;
+            dir = a;
+        } else if (a.size() > 4 && a.compare(a.size() - 4, 4, ".png") == 0 && out.empty() &&
+                   dir.empty()) {
+            out = a;  // the older form: the current directory's set
+        } else {
+            throw UsageError{a +
+                             " is no folder (preview takes a data set's folder, -o OUT.png "
+                             "and a scale)"};
+        }
+    }
     const int scale = std::atoi(scaleText.c_str());
-    if (scale < 1 || scale > 16 || scaleText.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError{"SCALE is a whole number from 1 to 16"};
-    writePngOrThrow(out, gx::scaleImage(renderStartScreen(gx::Files()), scale));
+    if (scale < 1 || scale > 16) throw UsageError{"SCALE is a whole number from 1 to 16"};
+    if (out.empty()) out = (fs::path(dir.empty() ? "." : dir) / "preview.png").string();
+    writePngOrThrow(out, gx::scaleImage(renderStartScreen(filesIn(dir)), scale));
     return 0;
 }
 
@@ -138,17 +325,36 @@ int run(const std::vector<std::string>& a) {
         std::cout << kHelp;
         return 0;
     }
+    // The flags of a command, taken out wherever they stand; the rest in order.
+    auto flags = [&](std::initializer_list<const char*> known, std::set<std::string>* given) {
+        std::vector<std::string> rest;
+        for (size_t i = 1; i <= n; ++i) {
+            const bool flag = std::find_if(known.begin(), known.end(),
+                                           [&](const char* f) { return a[i] == f; }) != known.end();
+            if (flag)
+                given->insert(a[i]);
+            else
+                rest.push_back(a[i]);
+        }
+        return rest;
+    };
+    std::set<std::string> given;
     if (cmd == "topng") {
-        need(2, 2, "topng NAME OUT.png");
-        return toPng(a[1], a[2]);
+        const std::vector<std::string> rest = flags({"--piece"}, &given);
+        if (rest.size() != 2) throw UsageError{"usage: gambolix-pic topng [--piece] NAME OUT.png"};
+        return toPng(rest[0], rest[1], given.count("--piece") != 0);
     }
     if (cmd == "frompng") {
-        std::vector<std::string> rest;
-        for (size_t i = 1; i <= n; ++i)
-            if (a[i] != "--force") rest.push_back(a[i]);
-        const bool force = rest.size() < n;
-        if (rest.size() != 2) throw UsageError{"usage: gambolix-pic frompng [--force] IN.png NAME"};
-        return fromPng(rest[0], rest[1], force);
+        const std::vector<std::string> rest = flags({"--force", "--piece"}, &given);
+        if (rest.size() != 2)
+            throw UsageError{"usage: gambolix-pic frompng [--piece] [--force] IN.png NAME"};
+        const bool force = given.count("--force") != 0;
+        return given.count("--piece") ? fromPngPiece(rest[0], rest[1], force)
+                                      : fromPng(rest[0], rest[1], force);
+    }
+    if (cmd == "palette") {
+        need(1, 1, "palette OUT.gpl");
+        return paletteFile(a[1]);
     }
     if (cmd == "check") {
         need(0, 1, "check [DIR]");
@@ -158,10 +364,7 @@ int run(const std::vector<std::string>& a) {
         need(2, 2, "build ASSETDIR OUTDIR");
         return build(a[1], a[2]);
     }
-    if (cmd == "preview") {
-        need(1, 2, "preview OUT.png [SCALE]");
-        return preview(a[1], n > 1 ? a[2] : "1");
-    }
+    if (cmd == "preview") return preview({a.begin() + 1, a.end()});
     throw UsageError{"unknown command \"" + cmd + "\""};
 }
 

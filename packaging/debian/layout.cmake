@@ -1,19 +1,16 @@
 # Runs at the end of the Debian package's install (cmake/package.cmake): adds what Debian asks of
 # every package to the staged tree. Set by the install rule: GX_DEBIAN_DIR (these sources),
 # GX_WORK_DIR (a folder of the build to write in), GX_STRIP (the build's strip), and GX_BINDIR,
-# GX_DOCDIR and GX_MANDIR, relative to the prefix.
+# GX_LIBEXECDIR, GX_DOCDIR and GX_MANDIR, relative to the prefix.
 
 find_program(GX_GZIP gzip REQUIRED)
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
-# A game's programs live in games/, the picture tool with the game it serves; the desktop entry
-# already names them there.
+# A stripped program keeps the compiler's notes, which nothing reads: every program loses them,
+# those in the library folder (the window program) too.
 file(GLOB programs LIST_DIRECTORIES false "${root}/${GX_BINDIR}/*")
-file(MAKE_DIRECTORY "${root}/games")
-file(CHMOD "${root}/games" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-foreach(program IN LISTS programs)
-  # A stripped program keeps the compiler's notes, which nothing reads.
+file(GLOB library_programs LIST_DIRECTORIES false "${root}/${GX_LIBEXECDIR}/gambolix/*")
+foreach(program IN LISTS programs library_programs)
   if(CMAKE_INSTALL_DO_STRIP AND GX_STRIP)
     execute_process(COMMAND "${GX_STRIP}" --remove-section=.comment --remove-section=.note
       "${program}" RESULT_VARIABLE status)
@@ -21,6 +18,14 @@ foreach(program IN LISTS programs)
       message(FATAL_ERROR "${GX_STRIP} ${program} failed (${status})")
     endif()
   endif()
+endforeach()
+
+# A game's programs live in games/, the picture tool with the game it serves; the desktop entry
+# already names them there.
+file(MAKE_DIRECTORY "${root}/games")
+file(CHMOD "${root}/games" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+foreach(program IN LISTS programs)
   get_filename_component(name "${program}" NAME)
   file(RENAME "${program}" "${root}/games/${name}")
 endforeach()

@@ -278,6 +278,7 @@ struct FmSynth::Impl {
     std::atomic<uint64_t> streamNs{0};
     std::atomic<uint64_t> quietShared{0};
     std::atomic<bool> restingNow{false};
+    std::atomic<int> volume{kFullVolume};
     bool waveformSelect = false;
     std::array<uint8_t, kLastWaveformRegister - kFirstWaveformRegister + 1> waveforms{};
     std::array<int16_t, 2 * kMaxPieceFrames> stereo{};
@@ -316,6 +317,14 @@ void FmSynth::render(int16_t* out, size_t frames) {
         done += piece;
     }
     s.publish();
+    // The volume scales what the chip gives, after it: the chip and its stream are the same at
+    // any volume.
+    if (const int volume = s.volume.load(std::memory_order_relaxed); volume != kFullVolume)
+        for (size_t i = 0; i < frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume / 100);
+}
+
+void FmSynth::setVolume(int percent) {
+    impl_->volume.store(std::clamp(percent, 0, kFullVolume), std::memory_order_relaxed);
 }
 
 uint64_t FmSynth::skipSilence(uint64_t maxFrames) {

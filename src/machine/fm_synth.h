@@ -69,6 +69,11 @@ class FmSynth {
     // Whether the core is resting now (for tests and benchmarks).
     bool resting() const;
 
+    // The level of what render() gives, in percent of the chip's own (100 by default, where the
+    // samples are the chip's as they are); safe from any thread. Silence skipped stays zeros.
+    void setVolume(int percent);
+    static constexpr int kFullVolume = 100;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

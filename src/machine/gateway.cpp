@@ -75,25 +75,25 @@ class HexTableReader {
 }  // namespace
 
 void Gateway::buildMouseCode() {
-    mouseCode_.assign(kMouseCodeBytes, ' ');
+    s_.mouseCode.assign(kMouseCodeBytes, ' ');
     HexTableReader reader(kMouseHexTable);
     for (int i = 0; i < kMouseCodeBytes; ++i)
-        mouseCode_[static_cast<size_t>(i)] = static_cast<char>(reader.next());
+        s_.mouseCode[static_cast<size_t>(i)] = static_cast<char>(reader.next());
 }
 
 void Gateway::buildGateway() {
     HexTableReader reader(kGatewayHexTable);
     for (int i = 0; i < kGatewayCodeBytes; ++i)
-        gatewayCode_[static_cast<size_t>(i)] = reader.next();
+        s_.gatewayCode[static_cast<size_t>(i)] = reader.next();
 }
 
 int16_t Gateway::callInterrupt(int intNo, int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx) {
     // The first word is zero until the general thunk has been decoded. The original ended with
     // status 0 here; we end with 1, since this is a failure.
-    if (gatewayCode_[0] == 0 && gatewayCode_[1] == 0)
+    if (s_.gatewayCode[0] == 0 && s_.gatewayCode[1] == 0)
         throw ProgramStop{"Mouse error, program stopped", 1};
-    gatewayCode_[kIntNumberByte] = static_cast<uint8_t>(intNo & 0xFF);
-    service_.interrupt(gatewayCode_[kIntNumberByte], ax, bx, cx, dx);
+    s_.gatewayCode[kIntNumberByte] = static_cast<uint8_t>(intNo & 0xFF);
+    service_.interrupt(s_.gatewayCode[kIntNumberByte], ax, bx, cx, dx);
     return ax;
 }
 

@@ -25,18 +25,22 @@ class Gateway {
     // Calls the mouse driver through the mouse thunk; it makes no test of being built.
     void mouseCall(int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx);
     // Power-on: neither thunk decoded.
-    void reset() {
-        mouseCode_.clear();
-        gatewayCode_ = {};
-    }
+    void reset() { s_ = {}; }
 
-    const std::string& mouseCode() const { return mouseCode_; }
-    const std::array<uint8_t, 100>& gatewayCode() const { return gatewayCode_; }
+    const std::string& mouseCode() const { return s_.mouseCode; }
+    const std::array<uint8_t, 100>& gatewayCode() const { return s_.gatewayCode; }
+
+    // The decoded thunks; the service they call stays.
+    struct State {
+        std::string mouseCode;
+        std::array<uint8_t, 100> gatewayCode{};
+    };
+    State save() const { return s_; }
+    void restore(const State& s) { s_ = s; }
 
   private:
     InterruptService& service_;
-    std::string mouseCode_;
-    std::array<uint8_t, 100> gatewayCode_{};
+    State s_;
 };
 
 }  // namespace gx

@@ -28,6 +28,11 @@ class Keyboard {
     // Power-on: no key waiting.
     void clear() { keys_.clear(); }
 
+    // The keys waiting, oldest first.
+    using State = std::deque<std::string>;
+    State save() const { return keys_; }
+    void restore(const State& keys) { keys_ = keys; }
+
   private:
     std::deque<std::string> keys_;
 };

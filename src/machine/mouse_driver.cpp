@@ -8,29 +8,29 @@
 namespace gx {
 
 void MouseDriver::reset() {
-    visibility_ = -1;
-    x_ = (kXMax + 1) / 2;
-    y_ = (kYMax + 1) / 2;
-    xMin_ = 0;
-    xMax_ = kXMax;
-    yMin_ = 0;
-    yMax_ = kYMax;
-    mickeysX_ = kDefaultMickeysX;
-    mickeysY_ = kDefaultMickeysY;
+    s_.visibility = -1;
+    s_.x = (kXMax + 1) / 2;
+    s_.y = (kYMax + 1) / 2;
+    s_.xMin = 0;
+    s_.xMax = kXMax;
+    s_.yMin = 0;
+    s_.yMax = kYMax;
+    s_.mickeysX = kDefaultMickeysX;
+    s_.mickeysY = kDefaultMickeysY;
 }
 
 void MouseDriver::powerOn() {
     reset();
-    buttons_ = 0;
+    s_.buttons = 0;
 }
 
 void MouseDriver::hostMotion(int pixelX, int pixelY) {
-    x_ = std::clamp(std::clamp(pixelX, 0, kScreenWidth - 1) * 2, xMin_, xMax_);
-    y_ = std::clamp(std::clamp(pixelY, 0, kScreenHeight - 1), yMin_, yMax_);
+    s_.x = std::clamp(std::clamp(pixelX, 0, kScreenWidth - 1) * 2, s_.xMin, s_.xMax);
+    s_.y = std::clamp(std::clamp(pixelY, 0, kScreenHeight - 1), s_.yMin, s_.yMax);
 }
 
 void MouseDriver::hostButtons(int bits) {
-    buttons_ = bits & 3;
+    s_.buttons = bits & 3;
 }
 
 void MouseDriver::interrupt(int number, int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx) {
@@ -45,33 +45,33 @@ void MouseDriver::interrupt(int number, int16_t& ax, int16_t& bx, int16_t& cx, i
             bx = 2;  // two buttons
             break;
         case 0x0001:  // show pointer: the counter never rises above shown
-            if (visibility_ < 0) ++visibility_;
+            if (s_.visibility < 0) ++s_.visibility;
             break;
         case 0x0002:  // hide pointer
-            --visibility_;
+            --s_.visibility;
             break;
         case 0x0003:  // position and buttons
-            bx = static_cast<int16_t>(buttons_);
-            cx = static_cast<int16_t>(x_);
-            dx = static_cast<int16_t>(y_);
+            bx = static_cast<int16_t>(s_.buttons);
+            cx = static_cast<int16_t>(s_.x);
+            dx = static_cast<int16_t>(s_.y);
             break;
         case 0x0004:  // set position, kept inside the ranges
-            x_ = std::clamp<int>(cx, xMin_, xMax_);
-            y_ = std::clamp<int>(dx, yMin_, yMax_);
+            s_.x = std::clamp<int>(cx, s_.xMin, s_.xMax);
+            s_.y = std::clamp<int>(dx, s_.yMin, s_.yMax);
             break;
         case 0x0007:  // horizontal range; the pointer is moved into it
-            xMin_ = std::min<int>(cx, dx);
-            xMax_ = std::max<int>(cx, dx);
-            x_ = std::clamp(x_, xMin_, xMax_);
+            s_.xMin = std::min<int>(cx, dx);
+            s_.xMax = std::max<int>(cx, dx);
+            s_.x = std::clamp(s_.x, s_.xMin, s_.xMax);
             break;
         case 0x0008:  // vertical range
-            yMin_ = std::min<int>(cx, dx);
-            yMax_ = std::max<int>(cx, dx);
-            y_ = std::clamp(y_, yMin_, yMax_);
+            s_.yMin = std::min<int>(cx, dx);
+            s_.yMax = std::max<int>(cx, dx);
+            s_.y = std::clamp(s_.y, s_.yMin, s_.yMax);
             break;
         case 0x000F:  // mickeys per 8 pixels: kept, but the host reports places, not motion
-            mickeysX_ = cx;
-            mickeysY_ = dx;
+            s_.mickeysX = cx;
+            s_.mickeysY = dx;
             break;
         default:
             break;

@@ -46,33 +46,40 @@ class MouseDriver : public InterruptService {
     void powerOn();
 
     // For drawing the pointer: whether it is shown and where (in pixels).
-    bool pointerShown() const { return visibility_ >= 0; }
-    int pointerPixelX() const { return x_ / 2; }
-    int pointerPixelY() const { return y_; }
+    bool pointerShown() const { return s_.visibility >= 0; }
+    int pointerPixelX() const { return s_.x / 2; }
+    int pointerPixelY() const { return s_.y; }
 
     void interrupt(int number, int16_t& ax, int16_t& bx, int16_t& cx, int16_t& dx) override;
 
+    // The driver's state: everything but whether it is present, which belongs to the PC.
+    struct State {
+        int visibility = -1;   // shown at 0; each hide lowers it, each show raises it up to 0
+        int x = 320, y = 100;  // driver units: x 0..639, y 0..199
+        int buttons = 0;
+        int xMin = 0, xMax = kXMax, yMin = 0, yMax = kYMax;
+        int mickeysX = kDefaultMickeysX, mickeysY = kDefaultMickeysY;
+    };
+    State save() const { return s_; }
+    void restore(const State& s) { s_ = s; }
+
     // Driver state, readable for tests.
-    int visibility() const { return visibility_; }
-    int x() const { return x_; }
-    int y() const { return y_; }
-    int buttons() const { return buttons_; }
-    int xMin() const { return xMin_; }
-    int xMax() const { return xMax_; }
-    int yMin() const { return yMin_; }
-    int yMax() const { return yMax_; }
-    int mickeysX() const { return mickeysX_; }
-    int mickeysY() const { return mickeysY_; }
+    int visibility() const { return s_.visibility; }
+    int x() const { return s_.x; }
+    int y() const { return s_.y; }
+    int buttons() const { return s_.buttons; }
+    int xMin() const { return s_.xMin; }
+    int xMax() const { return s_.xMax; }
+    int yMin() const { return s_.yMin; }
+    int yMax() const { return s_.yMax; }
+    int mickeysX() const { return s_.mickeysX; }
+    int mickeysY() const { return s_.mickeysY; }
 
   private:
     void reset();
 
     bool present_ = true;
-    int visibility_ = -1;    // shown at 0; each hide lowers it, each show raises it up to 0
-    int x_ = 320, y_ = 100;  // driver units: x 0..639, y 0..199
-    int buttons_ = 0;
-    int xMin_ = 0, xMax_ = kXMax, yMin_ = 0, yMax_ = kYMax;
-    int mickeysX_ = kDefaultMickeysX, mickeysY_ = kDefaultMickeysY;
+    State s_;
 };
 
 }  // namespace gx

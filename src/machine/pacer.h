@@ -1,5 +1,5 @@
 // Where the program's polling meets the host. The program never sleeps; the host does the waiting
-// at these two points.
+// at the first two points.
 #pragma once
 
 namespace gx {
@@ -13,6 +13,10 @@ class Pacer {
     virtual void poll() = 0;
     // Called after each pass of an animation drawn straight onto the screen (the slide-in).
     virtual void animationFrame() = 0;
+    // Called at the top of each pass of the main loop, where nothing of the program is under way
+    // but its variables: a host may take a copy of the program there. It must change nothing
+    // the program does or sees.
+    virtual void passBegins() {}
 };
 
 }  // namespace gx

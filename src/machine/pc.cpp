@@ -25,6 +25,18 @@ void Pc::reset() {
     fm.reset();
 }
 
+Pc::State Pc::save() const {
+    return {screen.save(), keyboard.save(), mouse.save(), gateway.save()};
+}
+
+void Pc::restore(const State& s) {
+    screen.restore(s.screen);
+    keyboard.restore(s.keyboard);
+    mouse.restore(s.mouse);
+    gateway.restore(s.gateway);
+    fm.reset();
+}
+
 void Pc::quietConsole(bool quiet) {
     console_.flush();
     console_.rdbuf(quiet ? nullptr : consoleBuffer_);

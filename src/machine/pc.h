@@ -46,6 +46,20 @@ class Pc {
     // While quiet, what the program prints on the text console goes nowhere (a replay).
     void quietConsole(bool quiet);
 
+    // What the program can find on the PC besides the clock and the files: the screen, the keys
+    // waiting, the mouse driver and the gateway. A copy, kept apart from the devices.
+    struct State {
+        Screen::State screen;
+        Keyboard::State keyboard;
+        MouseDriver::State mouse;
+        Gateway::State gateway;
+    };
+    State save() const;
+    // The devices back to a saved state, in place, like reset(); the FM chip as reset() leaves
+    // it, since what the program reads of it (its status) never changes and what it was playing
+    // must stop. The clocks, the files and the host stay.
+    void restore(const State& s);
+
     Screen screen;
     Keyboard keyboard;
     MouseDriver mouse;
@@ -64,6 +78,9 @@ class Pc {
         }
         void animationFrame() override {
             if (host) host->animationFrame();
+        }
+        void passBegins() override {
+            if (host) host->passBegins();
         }
     };
     HostLink link_;

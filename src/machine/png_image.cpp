@@ -67,6 +67,91 @@ bool writePng(const std::string& path, const RgbImage& image, std::string* error
     return true;
 }
 
+bool writeIndexedPng(const std::string& path, const uint8_t* indices, int w, int h,
+                     const std::array<Rgb6, 256>& palette, int clearIndex, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(w);
+    png.height = static_cast<png_uint_32>(h);
+    const bool clear = clearIndex >= 0 && clearIndex < 256;
+    png.format = clear ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = 256;
+    std::vector<uint8_t> colormap;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        for (uint8_t v : {palette[i].r, palette[i].g, palette[i].b}) colormap.push_back(to8bit(v));
+        if (clear) colormap.push_back(static_cast<int>(i) == clearIndex ? 0 : 255);
+    }
+    ReplacingFile out(path);
+    if (!out.file()) {
+        if (error) *error = out.error();
+        return false;
+    }
+    errno = 0;
+    if (!png_image_write_to_stdio(&png, out.file(), 0, indices, 0, colormap.data())) {
+        if (error)
+            *error =
+                "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : png.message);
+        return false;
+    }
+    if (!out.commit()) {
+        if (error) *error = out.error();
+        return false;
+    }
+    return true;
+}
+
+std::optional<RgbaImage> readPngWithAlpha(const std::string& path, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        if (error) *error = path + ": " + png.message;
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        if (error) *error = path + ": " + png.message;
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    RgbaImage img{{static_cast<int>(png.width), static_cast<int>(png.height), {}}, {}};
+    const size_t n = static_cast<size_t>(png.width) * png.height;
+    img.rgb.rgb.resize(n * 3);
+    img.alpha.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(&img.rgb.rgb[3 * i], &rgba[4 * i], 3);
+        img.alpha[i] = rgba[4 * i + 3];
+    }
+    return img;
+}
+
+std::optional<IndexedImage> readIndexedPng(const std::string& path, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        if (error) *error = path + ": " + png.message;
+        return std::nullopt;
+    }
+    if (!(png.format & PNG_FORMAT_FLAG_COLORMAP)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA_COLORMAP;
+    IndexedImage img{static_cast<int>(png.width), static_cast<int>(png.height),
+                     std::vector<uint8_t>(PNG_IMAGE_SIZE(png)),
+                     std::vector<uint8_t>(PNG_IMAGE_COLORMAP_SIZE(png))};
+    if (!png_image_finish_read(&png, nullptr, img.indices.data(), 0, img.colormap.data())) {
+        if (error) *error = path + ": " + png.message;
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    img.colormap.resize(static_cast<size_t>(png.colormap_entries) * 4);
+    return img;
+}
+
 std::optional<RgbImage> readPng(const std::string& path, std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);

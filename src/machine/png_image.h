@@ -27,4 +27,23 @@ RgbImage scaleImage(const RgbImage& image, int n);
 bool writePng(const std::string& path, const RgbImage& image, std::string* error);
 std::optional<RgbImage> readPng(const std::string& path, std::string* error);
 
+// A paletted PNG: w x h palette indices and the 256 colours of `palette`, 6 bits made 8; with
+// `clearIndex` from 0 to 255, that entry is fully transparent. False with *error set on failure.
+bool writeIndexedPng(const std::string& path, const uint8_t* indices, int w, int h,
+                     const std::array<Rgb6, 256>& palette, int clearIndex, std::string* error);
+// A PNG of any kind as colours and its alpha, one byte a pixel (255 opaque).
+struct RgbaImage {
+    RgbImage rgb;
+    std::vector<uint8_t> alpha;
+};
+std::optional<RgbaImage> readPngWithAlpha(const std::string& path, std::string* error);
+// A paletted PNG's own indices and palette (8-bit red, green, blue and alpha an entry); nothing,
+// without an error, for a PNG that is not paletted.
+struct IndexedImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> colormap;  // 4 bytes an entry
+};
+std::optional<IndexedImage> readIndexedPng(const std::string& path, std::string* error);
+
 }  // namespace gx

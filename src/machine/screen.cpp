@@ -128,6 +128,25 @@ void Screen::putImage(int x, int y, std::span<const uint8_t> record) {
     ++changes_;
 }
 
+Screen::State Screen::save() const {
+    return {std::vector<uint8_t>(pixels_->begin(), pixels_->end()),
+            palette_,
+            graphics_,
+            row_,
+            col_,
+            textColour_};
+}
+
+void Screen::restore(const State& s) {
+    std::copy(s.pixels.begin(), s.pixels.end(), pixels_->begin());
+    palette_ = s.palette;
+    graphics_ = s.graphics;
+    row_ = s.row;
+    col_ = s.col;
+    textColour_ = s.textColour;
+    ++changes_;
+}
+
 uint8_t Screen::point(int x, int y) const {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) illegalCall("point");
     return (*pixels_)[y * kWidth + x];

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace gx {
 
@@ -67,6 +68,19 @@ class Screen {
     int textCol() const { return col_; }
     // Counts every change to the pixels or the palette, so a host can tell whether a frame is new.
     uint64_t changeCount() const { return changes_; }
+
+    // Everything the program can read or draw over: the pixels, the palette, the mode, the text
+    // position and colour.
+    struct State {
+        std::vector<uint8_t> pixels;  // kWidth * kHeight
+        std::array<Rgb6, 256> palette{};
+        bool graphics = false;
+        int row = 1, col = 1;
+        uint8_t textColour = 15;
+    };
+    State save() const;
+    // Back to a state save() gave. The change count goes on counting, so a host sees a new frame.
+    void restore(const State& s);
 
   private:
     void drawGlyph(char32_t c);

@@ -41,6 +41,8 @@ class WavRecorder {
     // Writes what is left and closes the file. False when a write failed.
     bool finish();
     uint64_t framesWritten() const { return frames_; }
+    // The level of the samples written, in percent of the chip's (see FmSynth::setVolume).
+    void setVolume(int percent) { synth_.setVolume(percent); }
     // The message of a failed write, once: the caller says it when it happens.
     std::optional<std::string> takeFailure();
     bool failed() const { return failed_; }

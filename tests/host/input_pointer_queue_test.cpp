@@ -89,6 +89,25 @@ TEST_F(PointerQueueTest, AKeyCommandComesAfterAPixelAsideAndBack) {
     }
 }
 
+// A tap queued whole (where the finger came down, the press and the release) has its press three
+// polls after the move: a press at the poll after a move that ended the program's drain, let go
+// at the next, would never be read.
+TEST_F(PointerQueueTest, APressAfterAQueuedMoveWaitsThreePolls) {
+    PollTake took;
+    queue.moveTo({10, 10}, took);
+    queue.enqueue(Item::moveTo({200, 90}));
+    for (int mask : {1, 0}) queue.enqueue(Item::buttonsOf(PointerQueue::kTouchSource, mask));
+    const Outcome polls[] = {Outcome::Waiting, Outcome::Waiting, Outcome::Waiting,
+                             Outcome::Changed, Outcome::Changed, Outcome::Done};
+    const int buttons[] = {0, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < std::size(polls); ++i) {
+        SCOPED_TRACE(::testing::Message() << "poll " << i + 1);
+        EXPECT_EQ(poll(), polls[i]);
+        EXPECT_EQ(mouse.buttons(), buttons[i]);
+        EXPECT_EQ(queue.spot(), (PixelSpot{200, 90}));
+    }
+}
+
 // The mouse's own press is held back by the same count (the window keeps it in SDL's queue).
 TEST_F(PointerQueueTest, TheMousesPressWaitsAsLong) {
     PollTake took;

@@ -90,5 +90,36 @@ TEST(SessionHistory, StepsAndTheirLimits) {
     EXPECT_EQ(shown(h), "end 0");
 }
 
+// A checkpoint knows the entries it was given by the serial of the last of them: an undo from
+// anywhere and its redo must bring back the very entries (whichever part the undo moved), and
+// only those entries must count as held.
+TEST(SessionHistory, RedoBringsBackTheVeryEntriesWhereverTheUndoCut) {
+    for (int64_t from : {0, 11, 31, 41, 61}) {
+        SCOPED_TRACE(from);
+        InputHistory h = threeMoves();
+        const std::string before = shown(h);
+        std::vector<uint64_t> serials;
+        for (const PollEntry& e : h.entries()) serials.push_back(e.serial);
+        ASSERT_TRUE(h.undo(from));
+        for (size_t i = 0; i < serials.size(); ++i)
+            EXPECT_EQ(h.holds(i + 1, serials[i]), h.entries().size() > i) << i;
+        h.add(h.end() + 1, command("move 10 10"));
+        ASSERT_TRUE(h.redo());
+        EXPECT_EQ(shown(h), before);
+        for (size_t i = 0; i < serials.size(); ++i) EXPECT_TRUE(h.holds(i + 1, serials[i])) << i;
+    }
+}
+
+TEST(SessionHistory, AnEntryGivenMoreIsNoLongerTheOneHeld) {
+    InputHistory h = threeMoves();
+    const uint64_t last = h.entries().back().serial;
+    h.add(61, command("key e"));
+    EXPECT_FALSE(h.holds(h.entries().size(), last));
+    // A history made alike holds none of the other's entries.
+    const InputHistory other = threeMoves();
+    EXPECT_FALSE(other.holds(other.entries().size(), threeMoves().entries().back().serial));
+    EXPECT_TRUE(other.holds(0, 0));
+}
+
 }  // namespace
 }  // namespace gx

@@ -141,3 +141,47 @@ TEST(SessionRecording, AKeyBufferFullInTheWindowIsFullInTheReplay) {
 
 }  // namespace
 }  // namespace gx
+
+namespace gx {
+namespace {
+
+// The clock's text changing in the session's last still spell, after its last input (a title
+// message running out): the replay reads the same times at the same polls, to the end.
+TEST(SessionRecording, TheClockOfTheLastStillSpellReachesTheReplay) {
+    const TimeOfDay times[] = {{10, 0, 0, 10}, {10, 0, 0, 20}, {10, 0, 0, 70}, {10, 0, 0, 80}};
+    std::ostringstream script;
+    {
+        test::StreamSink sink(script);
+        ScriptRecorder recorder(sink);
+        recorder.endPoll(100, 50, 0, &times[0]);  // input
+        for (int i = 1; i < 4; ++i) recorder.endPoll(100, 50, 0, &times[i]);
+        recorder.finish();
+    }
+    std::istringstream in(script.str());
+    std::string error;
+    Screen screen;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    VirtualClock clock;
+    FmPorts fm;
+    HeadlessHost host(std::make_unique<ScriptList>(test::parseScript(in, &error)), 20, screen,
+                      keyboard, mouse, clock, fm);
+    ASSERT_EQ(error, "");
+    std::vector<int> hundredths;
+    try {
+        for (int i = 0; i < 100; ++i) {
+            host.poll();
+            hundredths.push_back(clock.now().hundredths);
+        }
+    } catch (const QuitRequest&) {
+    }
+    SCOPED_TRACE(script.str());
+    // The shown second changes at poll 3 (.70 rounds up); the replay sees it there too.
+    ASSERT_EQ(hundredths.size(), 4u);
+    EXPECT_EQ(hundredths[0], 10);
+    EXPECT_EQ(hundredths[2], 70);
+    EXPECT_EQ(hundredths[3], 70);
+}
+
+}  // namespace
+}  // namespace gx

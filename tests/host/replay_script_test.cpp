@@ -35,21 +35,6 @@ TEST(SessionScript, TheLinesOfAJournalReadBackAsWritten) {
     }
 }
 
-// Whatever comes through a file, a message shows it as plain text: no byte of it can reach a
-// terminal as a control.
-TEST(SessionScript, TextFromFilesIsShownEscaped) {
-    const struct {
-        std::string raw, shown;
-    } cases[] = {
-        {"key e", "key e"},
-        {"\x1b[2J\x1b]2;PWNED\a", "\\x1B[2J\\x1B]2;PWNED\\x07"},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"\x7f\x9b\xc3\xa4", "\\x7F\\x9B\\xC3\\xA4"},  // DEL, a C1 control, UTF-8
-        {std::string(90, 'x'), std::string(80, 'x') + "..."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shownText(c.raw), c.shown);
-}
-
 // The longest line a script may have is 4,096 characters, from a file as from a FIFO; one more
 // is refused, naming the line.
 TEST(ScriptFiles, TakeLinesOfUpTo4096Characters) {
@@ -93,7 +78,9 @@ TEST(ScriptFiles, TakeLinesOfUpTo4096Characters) {
             EXPECT_NE(error.find("script line 2: longer than 4096 characters"), std::string::npos)
                 << error;
             // A regular file is checked whole before anything plays.
-            if (!c.fifo) EXPECT_TRUE(lines.empty());
+            if (!c.fifo) {
+                EXPECT_TRUE(lines.empty());
+            }
         }
     }
 }

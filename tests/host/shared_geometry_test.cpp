@@ -189,5 +189,33 @@ TEST(WindowScale, AnAskedScaleIsCutToTheLargestThatFitsTheDesktop) {
     }
 }
 
+// A remembered place is kept only where enough of the window would show on a display to be
+// found again: a monitor since unplugged or a smaller desktop gives a centred window instead.
+TEST(WindowPlace, ARememberedPlaceMustShowOnADisplay) {
+    const std::vector<Rect> one = {{0, 0, 1920, 1080}};
+    const std::vector<Rect> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        Rect window;
+        const std::vector<Rect>* displays;
+        bool shows;
+    };
+    const Case cases[] = {
+        {{100, 100, 960, 720}, &one, true},
+        {{-860, 100, 960, 720}, &one, true},  // 100 units still on the left edge
+        {{-861, 100, 960, 720}, &one, false},
+        {{100, 1040, 960, 720}, &one, true},  // its top 40 units at the bottom
+        {{100, 1041, 960, 720}, &one, false},
+        {{2200, 100, 960, 720}, &one, false},  // on a monitor since unplugged
+        {{2200, 100, 960, 720}, &two, true},
+        {{1900, 2000, 960, 720}, &two, false},  // below both
+        {{100, 100, 960, 720}, nullptr, false},
+    };
+    const std::vector<Rect> none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.x) + "," + std::to_string(c.window.y));
+        EXPECT_EQ(showsOnADisplay(c.window, c.displays ? *c.displays : none), c.shows);
+    }
+}
+
 }  // namespace
 }  // namespace gx

@@ -1,14 +1,17 @@
-// The help overlay: its page read back from a frame glyph by glyph, and the file that remembers
-// it was shown.
+// The help overlay: its page read back from a frame glyph by glyph, whole, and the file that
+// remembers it was shown.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "host/shared/help_overlay.h"
 #include "machine/font.h"
+#include "machine/png_image.h"
 #include "machine/screen.h"
+#include "support/help_reading.h"
 #include "support/temp_dir.h"
 
 namespace gx {
@@ -16,54 +19,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(HelpOverlay, EveryLineFitsTheTextGridInCharactersOfTheFont) {
-    const std::vector<HelpLine>& lines = helpLines();
-    EXPECT_LE(lines.size(), static_cast<size_t>(Screen::kRows));
-    const Glyph& noGlyph = glyphFor(U'\u4E00');
-    for (const HelpLine& line : lines) {
-        SCOPED_TRACE(line.label + "|" + line.text);
-        EXPECT_LT(line.label.size(), static_cast<size_t>(kHelpTextColumn - 1));
-        EXPECT_LE(line.column + static_cast<int>(line.text.size()), Screen::kCols - 1)
-            << "runs into the last column";
-        for (char c : line.label + line.text)
-            EXPECT_NE(glyphFor(static_cast<unsigned char>(c)), noGlyph) << "'" << c << "'";
-    }
+TEST(HelpOverlay, TheWholePageReadsBackWithGapsAndMargins) {
+    std::vector<uint32_t> frame(Screen::kWidth * Screen::kHeight, 0xDEADBEEF);
+    drawHelpOverlay(frame);
+    RgbImage picture{Screen::kWidth, Screen::kHeight,
+                     std::vector<uint8_t>(Screen::kWidth * Screen::kHeight * 3)};
+    for (size_t i = 0; i < frame.size(); ++i)
+        for (int k = 0; k < 3; ++k) picture.rgb[3 * i + k] = (frame[i] >> (16 - 8 * k)) & 0xFF;
+    test::expectAWholeHelpPage(picture);
+    // Each line as it is listed, labels in the accent colour.
+    const test::HelpReading page = test::readHelp(picture);
+    ASSERT_EQ(page.lines.size(), helpLines().size());
+    for (size_t i = 0; i < page.lines.size(); ++i)
+        EXPECT_EQ(page.lines[i].label(), helpLines()[i].label) << page.lines[i].text;
 }
 
-TEST(HelpOverlay, DrawsEachCharacterAsItsGlyphOverTheWholeFrame) {
-    const HelpColours colours{1, 2, 3};
-    std::vector<uint32_t> frame(Screen::kWidth * Screen::kHeight, 0xDEADBEEF);
-    drawHelpOverlay(frame, colours);
-    // What each cell should hold: a character and its colour.
-    std::vector<char> cell(Screen::kCols * Screen::kRows, ' ');
-    std::vector<uint32_t> ink(cell.size(), colours.ink);
-    const std::vector<HelpLine>& lines = helpLines();
-    for (size_t row = 0; row < lines.size(); ++row) {
-        for (size_t i = 0; i < lines[row].label.size(); ++i) {
-            cell[row * Screen::kCols + 1 + i] = lines[row].label[i];
-            ink[row * Screen::kCols + 1 + i] = colours.accent;
-        }
-        for (size_t i = 0; i < lines[row].text.size(); ++i) {
-            cell[row * Screen::kCols + lines[row].column + i] = lines[row].text[i];
-            ink[row * Screen::kCols + lines[row].column + i] =
-                row == 0 ? colours.accent : colours.ink;
-        }
-    }
-    int wrong = 0;
-    for (int row = 0; row < Screen::kRows; ++row)
-        for (int col = 0; col < Screen::kCols; ++col) {
-            const size_t at = static_cast<size_t>(row) * Screen::kCols + col;
-            const Glyph& g = glyphFor(static_cast<unsigned char>(cell[at]));
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    const uint32_t want = (g[y] & (0x80 >> x)) ? ink[at] : colours.paper;
-                    const uint32_t got = frame[(row * 8 + y) * Screen::kWidth + col * 8 + x];
-                    if (got != want && wrong++ < 5)
-                        ADD_FAILURE() << "cell " << col << ", " << row << " ('" << cell[at]
-                                      << "') pixel " << x << ", " << y;
-                }
-        }
-    EXPECT_EQ(wrong, 0);
+// A page drawn a pixel too low, or with lines a row apart, is caught.
+TEST(HelpOverlay, TheReaderCatchesACutGlyphAndTouchingLines) {
+    std::vector<uint32_t> frame(Screen::kWidth * Screen::kHeight, HelpColours::argb(kHelpPaper));
+    // A line whose last row is lost at the edge, as a window too small for the page would lose it.
+    drawText(frame, "Mouse gyp;", 8, 190, HelpColours::argb(kHelpAccent));
+    std::fill_n(frame.begin() + 197 * Screen::kWidth, Screen::kWidth,
+                HelpColours::argb(kHelpPaper));
+    drawText(frame, "Keys gyp;", 8, 20, HelpColours::argb(kHelpAccent));
+    drawText(frame, "Pad", 8, 28, HelpColours::argb(kHelpAccent));  // touching the line above
+    RgbImage picture{Screen::kWidth, Screen::kHeight,
+                     std::vector<uint8_t>(Screen::kWidth * Screen::kHeight * 3)};
+    for (size_t i = 0; i < frame.size(); ++i)
+        for (int k = 0; k < 3; ++k) picture.rgb[3 * i + k] = (frame[i] >> (16 - 8 * k)) & 0xFF;
+    const test::HelpReading page = test::readHelp(picture);
+    std::string lines;
+    for (const auto& l : page.lines) lines += std::to_string(l.top) + ":" + l.text + "\n";
+    EXPECT_EQ(lines, "20: Keys gyp;\n28: Pad\n") << "the cut line is no line";
+    EXPECT_FALSE(page.faults.empty());
 }
 
 class HelpSeenFile : public ::testing::Test {

@@ -77,6 +77,21 @@ TEST(WindowKeys, HostKeysAreTheWindowsAndReachNoProgram) {
         EXPECT_EQ(press.host, c.host);
         EXPECT_TRUE(press.keys.empty());
     }
+    // F9, F10 and F11 are the window's sound keys; where the host plays no sound of its own
+    // (the page) they are the program's, as the scan keys they were.
+    KeyTranslator window(true);
+    const std::pair<int, HostKey> sound[] = {{hid::kF9, HostKey::Mute},
+                                             {hid::kF10, HostKey::VolumeDown},
+                                             {hid::kF11, HostKey::VolumeUp}};
+    for (const auto& [usage, host] : sound) {
+        SCOPED_TRACE(::testing::Message() << "usage " << usage);
+        EXPECT_EQ(window.keyDown(usage, false).host, host);
+        EXPECT_TRUE(window.keyDown(usage, false).keys.empty());
+        EXPECT_EQ(t.keyDown(usage, false).host, HostKey::None);
+        EXPECT_EQ(t.keyDown(usage, false).keys.size(), 1u);
+    }
+    EXPECT_EQ(window.keyDown(hid::kF1 + 7, false).keys, std::vector<std::string>{scanKey(66)})
+        << "F8 stays the program's";
     // Alt with another key is an ordinary key.
     EXPECT_EQ(t.keyDown(hid::kUp, true).keys, std::vector<std::string>{scanKey(72)});
 }

@@ -46,6 +46,9 @@ struct FakeHost : PollHost {
         return std::exchange(comes, {});
     }
     bool pointerDriven() override { return driven; }
+    // With `tickAt`, the program's clock text next changes then.
+    uint64_t tickAt = 0;
+    uint64_t idleWakeNs(uint64_t ns) override { return tickAt ? tickAt : PollHost::idleWakeNs(ns); }
 };
 
 std::string joined(const std::vector<std::string>& log) {
@@ -147,6 +150,37 @@ TEST(PollPolicy, AnAnimationShowsEveryPassOneAFrame) {
     EXPECT_EQ(joined(host.log),
               "take, sleep to 0 (animation), present at 0, take, sleep to 16 (animation), present "
               "at 16, take, sleep to 32 (animation), present at 32");
+}
+
+// A host that knows when the clock's second changes sleeps until then, once the program has had
+// its passes at once to settle; the sleep's end at the new second gives those passes again.
+TEST(PollPolicy, AnIdleSleepUntilTheClocksNextSecondComesAfterThePassesThatSettle) {
+    FakeHost host;
+    PollPolicy policy(kFrame);
+    policy.startBeat(host.now);
+    policy.takeBeat(host.now);
+    host.tickAt = host.now + 700 * kMs;
+    host.waiting = {true, false, false};  // a key
+    std::vector<std::string> polls;
+    for (int i = 0; i < 10; ++i) {
+        host.log.clear();
+        policy.poll(host);
+        polls.push_back(joined(host.log));
+        if (host.now >= host.tickAt) host.tickAt += 1000 * kMs;
+    }
+    const std::vector<std::string> want = {
+        "take",  // the key, answered at once
+        "take",
+        "take",
+        "take",                // three passes at once, nothing new
+        "take, sleep to 700",  // then the sleep to the next second
+        "take",
+        "take",
+        "take",  // the passes at the new second
+        "take, sleep to 1700",
+        "take",
+    };
+    EXPECT_EQ(polls, want);
 }
 
 // The beat stays steady while frames keep up with it, and starts again after a pause.

@@ -235,7 +235,9 @@ endif()
 # The desktop entry, and the game started from its command line in a folder without data.
 set(entry_path "${prefix}/${DATADIR}/applications/gambolix.desktop")
 read_desktop_entry("${entry_path}")
-foreach(key_value IN ITEMS "Type=Application" "Name=Gambolix" "Icon=gambolix" "Terminal=false")
+# StartupWMClass is the window's class (the window tests read it), so a dock groups the two.
+foreach(key_value IN ITEMS "Type=Application" "Name=Gambolix" "Icon=gambolix" "Terminal=false"
+    "StartupWMClass=gambolix")
   string(REGEX MATCH "^[^=]+" key "${key_value}")
   string(REGEX REPLACE "^[^=]+=" "" value "${key_value}")
   if(NOT entry_${key} STREQUAL value)
@@ -280,12 +282,12 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "Mouse found and initialized")
   fail("the desktop entry's command line with --headless, from ${elsewhere}: status ${status}\n"
        "stdout:\n${out}\nstderr:\n${err}")
 endif()
-# Started from a shell the game reads the current folder, which has no data here.
+# Started from a shell in a folder without data, the game plays the installed set and says so.
 execute_process(COMMAND "${game}" --headless WORKING_DIRECTORY "${elsewhere}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 1 OR NOT err MATCHES "Datei nicht gefunden")
-  fail("gambolix --headless in a folder without data: status ${status}, not 1 with "
-       "\"Datei nicht gefunden\"\nstdout:\n${out}\nstderr:\n${err}")
+if(NOT status EQUAL 0 OR NOT err STREQUAL "gambolix: no chessdat.dat in ${elsewhere}; playing the installed set in ${data_set} (--data DIR names another)\n")
+  fail("gambolix --headless in a folder without data: status ${status}, not 0 with the line "
+       "about the installed set\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 
 # The icons: PNGs whose size is the one their folder is named for.

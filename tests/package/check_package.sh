@@ -131,6 +131,10 @@ if ! verdict=$(lintian --fail-on error --display-info "$deb" 2>&1); then
     fail "lintian reports errors:\n$verdict"
 fi
 grep -v 'running with root privileges' <<<"$verdict" || true
+# No program keeps the sections that stripping leaves and nothing reads.
+if grep -q 'binary-has-unneeded-section' <<<"$verdict"; then
+    fail "a program keeps an unneeded section:\n$(grep 'binary-has-unneeded-section' <<<"$verdict")"
+fi
 
 rm -rf "$work"
 echo "package ok: $name"

@@ -192,11 +192,11 @@ const Fault kFaults[] = {
     {.name = "AShotToStandardOutputInAPipe",
      .needsMount = false,
      .setUp = "",
-     .run = "$G --data $D --headless --shot /dev/stdout | head -c 4 | tail -c 3 > magic; "
-            "exit ${PIPESTATUS[0]}",
+     .run = "$G --data $D --headless --shot /dev/stdout | cat > piped.png; exit ${PIPESTATUS[0]}",
      .status = 0,
      .says = "",
-     .check = [](const fs::path& d) { EXPECT_EQ(test::slurp(d / "magic"), "PNG"); }},
+     .check =
+         [](const fs::path& d) { EXPECT_EQ(test::slurp(d / "piped.png").substr(1, 3), "PNG"); }},
     // Watching or resuming a session someone sent writes no file it names.
     {.name = "AWatchedSessionWritesNoFiles",
      .needsMount = false,

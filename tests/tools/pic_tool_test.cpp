@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -225,7 +226,8 @@ TEST_F(ToolTest, FromPngThenToPngGivesTheSamePixels) {
         std::string error;
         ASSERT_TRUE(gx::writePng((dir_ / "in.png").string(), in, &error)) << error;
 
-        ToolRun r = runTool(dir_, {"frompng", "in.png", "pic"});
+        // Any size, under a name the game does not read: written with --force.
+        ToolRun r = runTool(dir_, {"frompng", "--force", "in.png", "pic"});
         ASSERT_EQ(r.status, 0) << r.output;
         r = runTool(dir_, {"topng", "pic", "out.png"});
         ASSERT_EQ(r.status, 0) << r.output;
@@ -242,7 +244,7 @@ TEST_F(ToolTest, FromPngNeverWritesTheBlackThatStopsTheSlideIn) {
     const gx::RgbImage black{3, 1, std::vector<uint8_t>(9, 0)};
     std::string error;
     ASSERT_TRUE(gx::writePng((dir_ / "black.png").string(), black, &error)) << error;
-    const ToolRun r = runTool(dir_, {"frompng", "black.png", "pic"});
+    const ToolRun r = runTool(dir_, {"frompng", "--force", "black.png", "pic"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string pic = slurp(dir_ / "pic.PIC");
     ASSERT_EQ(pic.size(), 7u + 4 + 3);
@@ -271,8 +273,10 @@ void writePngOrFail(const fs::path& path, const gx::RgbImage& image) {
     ASSERT_TRUE(gx::writePng(path.string(), image, &error)) << error;
 }
 
+// A picture of one grey of the game's palette (entry 130), so that no colour changes.
 gx::RgbImage greyImage(int w, int h) {
-    return {w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 200)};
+    const uint8_t grey = gx::to8bit(gx::test::gamePalette()[130].r);
+    return {w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, grey)};
 }
 
 // The size of the picture NAME in `dir`, read back through topng.
@@ -294,7 +298,6 @@ TEST_F(ToolTest, FromPngRefusesWhatTheGameWouldRefuseOrShowWronglyUnlessForced) 
         {"bsq", 1, 1, "a board picture must be 20x20, this one is 1x1"},
         {"king", 266, 50, "the 266x50 picture does not fit the screen at (55,150)"},
         {"queen", 35, 51, "the 35x51 picture does not fit the screen at (20,150)"},
-        {"mine", 321, 200, "the picture is 321x200, larger than the 320x200 screen"},
     };
     fs::create_directory(dir_ / "sub");
     for (const auto& c : cases) {
@@ -321,11 +324,7 @@ TEST_F(ToolTest, FromPngWritesWhatTheGameShowsWithoutAWord) {
     const struct {
         const char* name;
         int w, h;
-    } cases[] = {{"knight10", 20, 20},
-                 {"WSQ", 20, 20},
-                 {"king", 265, 50},
-                 {"pawn", 300, 120},
-                 {"knight2", 320, 200}};
+    } cases[] = {{"knight10", 20, 20}, {"WSQ", 20, 20}, {"king", 265, 50}, {"pawn", 300, 120}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writePngOrFail(dir_ / "in.png", greyImage(c.w, c.h));
@@ -422,7 +421,12 @@ TEST_F(ToolTest, FromPngKeepsTheSlideInBlackOutOfABoardPictureWhateverThePngHold
         ASSERT_TRUE(writeBlackTopPng(dir_ / "in.png", c.format));
         ToolRun r = runTool(dir_, {"frompng", "in.png", (data / "bsq").string()});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.output, "");
+        // Nothing refused; the grey of the formats other than the paletted one is no colour of
+        // the palette, and said so.
+        EXPECT_EQ(r.output.find("not written"), std::string::npos) << r.output;
+        if (c.format == PNG_FORMAT_RGB_COLORMAP) {
+            EXPECT_EQ(r.output, "");
+        }
         const std::string pic = slurp(data / "bsq.PIC");
         ASSERT_EQ(pic.size(), 7u + 4 + 400);
         for (size_t i = 11; i < pic.size(); ++i) {
@@ -478,6 +482,203 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndOneLine) {
         EXPECT_EQ(lines(r.output).size(), 1u) << r.output;
     }
     EXPECT_EQ(runTool(dir_, {"--help"}).status, 0);
+}
+
+// The names the game reads, and near misses of them: a misspelling, and a name beside a file
+// that differs from it only in case (the game would read one of the two).
+TEST_F(ToolTest, FromPngRefusesANameTheGameNeverReadsUnlessForced) {
+    const struct {
+        const char* name;
+        std::vector<const char*> beside;  // files already in the folder
+        const char* reason;               // "" when it is written without a word
+    } cases[] = {
+        {"knight10", {}, ""},
+        {"WSQ", {}, ""},  // no wsq beside it: the game finds it in capitals
+        {"knigth10",
+         {},
+         "knigth10: the game reads no picture named knigth10; did you mean knight10? "
+         "(gambolix-pic --help lists the names)"},
+        {"knight2",
+         {},
+         "knight2: the game reads no picture named knight2; did you mean knight20? "
+         "(gambolix-pic --help lists the names)"},
+        {"mine",
+         {},
+         "mine: the game reads no picture named mine (gambolix-pic --help lists the names)"},
+        {"KNIGHT11",
+         {"knight11.tpc"},
+         "KNIGHT11: knight11.tpc stands beside it, differing only in case, and the game reads "
+         "only one of the two (name the picture knight11, or remove knight11.tpc)"},
+        {"knight11",
+         {"KNIGHT11.TPC"},
+         "knight11: KNIGHT11.TPC stands beside it, differing only in case, and the game reads "
+         "only one of the two (name the picture KNIGHT11, or remove KNIGHT11.TPC)"},
+        {"knight11", {"knight11.tpc", "knight11.PIC"}, ""},  // replaced
+    };
+    writePngOrFail(dir_ / "in.png", greyImage(20, 20));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path set = dir_ / "set";
+        fs::remove_all(set);
+        fs::create_directories(set);
+        for (const char* f : c.beside) spit(set / f, "old");
+        const std::string name = (set / c.name).string();
+        ToolRun r = runTool(dir_, {"frompng", "in.png", name});
+        const std::string reason = c.reason;
+        if (reason.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.output, "");
+            EXPECT_EQ(sizeOfPicture(set, c.name), std::pair(20, 20));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "gambolix-pic: " + (set / "").string() + reason + " (" + c.name +
+                                " not written; --force writes it anyway)\n");
+        EXPECT_FALSE(fs::exists(set / (std::string(c.name) + ".PIC")));
+        r = runTool(dir_, {"frompng", "--force", "in.png", name});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.rfind("gambolix-pic: warning: ", 0), 0u) << r.output;
+        EXPECT_EQ(sizeOfPicture(set, c.name), std::pair(20, 20));
+    }
+}
+
+// Colours the palette does not hold are said: how many pixels changed, and the largest change.
+TEST_F(ToolTest, FromPngSaysWhichColoursTheGamesPaletteChanged) {
+    gx::RgbImage in = greyImage(20, 20);
+    for (int i : {0, 1, 2}) {  // three pixels of #A08000, one of #808081
+        in.rgb[3 * i] = 0xA0;
+        in.rgb[3 * i + 1] = 0x80;
+        in.rgb[3 * i + 2] = 0x00;
+    }
+    in.rgb[3 * 5] = in.rgb[3 * 5 + 1] = 0x80;
+    in.rgb[3 * 5 + 2] = 0x81;
+    writePngOrFail(dir_ / "in.png", in);
+    const ToolRun r = runTool(dir_, {"frompng", "in.png", "knight10"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "gambolix-pic: warning: in.png: 4 pixels of 2 colours not in the game's palette "
+              "took the nearest entry; the largest change: #A08000 became #AA5500 (entry 6; "
+              "gambolix-pic palette gives the palette to paint with)\n");
+}
+
+// topng writes the game's palette itself, and palette writes it for a paint program.
+TEST_F(ToolTest, ToPngAndPaletteGiveTheGamesOwnPalette) {
+    ToolRun r = runTool(dir_, {"topng", (fs::path(GX_DATA_DIR) / "knight10").string(), "k.png"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, (dir_ / "k.png").c_str()));
+    EXPECT_TRUE(png.format & PNG_FORMAT_FLAG_COLORMAP) << "not paletted";
+    EXPECT_EQ(png.colormap_entries, 256u);
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<uint8_t> indices(PNG_IMAGE_SIZE(png)), colours(PNG_IMAGE_COLORMAP_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, indices.data(), 0, colours.data()));
+    const auto palette = gx::test::gamePalette();
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(colours[3 * i], gx::to8bit(palette[i].r)) << i;
+        EXPECT_EQ(colours[3 * i + 2], gx::to8bit(palette[i].b)) << i;
+    }
+    // The file's indices are the picture's own.
+    const std::string pic = slurp(fs::path(GX_DATA_DIR) / "knight10.PIC");
+    EXPECT_EQ(std::string(indices.begin(), indices.end()), pic.substr(11, 400));
+
+    r = runTool(dir_, {"palette", "game.gpl"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> gpl = lines(slurp(dir_ / "game.gpl"));
+    ASSERT_EQ(gpl.size(), 4u + 256);
+    EXPECT_EQ(gpl[0], "GIMP Palette");
+    for (int i = 0; i < 256; ++i) {
+        int red = -1, green = -1, blue = -1;
+        std::istringstream(gpl[4 + i]) >> red >> green >> blue;
+        EXPECT_EQ(red, gx::to8bit(palette[i].r)) << gpl[4 + i];
+        EXPECT_EQ(green, gx::to8bit(palette[i].g)) << gpl[4 + i];
+        EXPECT_EQ(blue, gx::to8bit(palette[i].b)) << gpl[4 + i];
+    }
+}
+
+// The set's own pieces, taken off their squares with topng --piece and put back with frompng
+// --piece from the side-1 picture alone, are the set's pictures to the byte: both shades, and side
+// 2 in the set's own side-2 colours.
+TEST_F(ToolTest, OnePaintingOfAPieceGivesItsFourPictures) {
+    const fs::path data = copyOfData();
+    for (const char* kind : {"pawn", "knight", "bishop", "rook", "queen", "king"}) {
+        SCOPED_TRACE(kind);
+        const std::string k = kind;
+        std::map<std::string, std::string> before;
+        for (const char* n : {"10", "11", "20", "21"})
+            before[k + n] = slurp(data / (k + n + ".PIC"));
+        ToolRun r = runTool(dir_, {"topng", "--piece", (data / (k + "10")).string(), "p.png"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const auto& [name, pic] : before) fs::remove(data / (name + ".PIC"));
+        r = runTool(dir_, {"frompng", "--piece", "p.png", (data / k).string()});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        for (const auto& [name, pic] : before)
+            EXPECT_TRUE(slurp(data / (name + ".PIC")) == pic) << name << " is not as it was";
+    }
+    EXPECT_EQ(runTool(dir_, {"check", data.string()}).status, 0);
+
+    // A side alone: its two pictures, the other side's left as they are.
+    gx::RgbImage dot{20, 20, std::vector<uint8_t>(20 * 20 * 3, 0)};
+    std::vector<uint8_t> alpha(400, 0);
+    alpha[10 * 20 + 10] = 255;  // one pixel of black in the middle, the rest clear
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = 20;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(400 * 4, 0);
+    for (int i = 0; i < 400; ++i) rgba[4 * i + 3] = alpha[i];
+    ASSERT_TRUE(
+        png_image_write_to_file(&png, (dir_ / "dot.png").c_str(), 0, rgba.data(), 0, nullptr));
+    const std::string rook20 = slurp(data / "rook20.PIC");
+    ToolRun r = runTool(dir_, {"frompng", "--piece", "dot.png", (data / "rook1").string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(slurp(data / "rook20.PIC"), rook20);
+    for (const char* shade : {"0", "1"}) {
+        const std::string pic = slurp(data / (std::string("rook1") + shade + ".PIC"));
+        const std::string square = slurp(data / (shade[0] == '0' ? "bsq.PIC" : "wsq.PIC"));
+        ASSERT_EQ(pic.size(), square.size());
+        for (size_t i = 11; i < pic.size(); ++i)
+            EXPECT_EQ(pic[i], i == 11 + 210 ? char(100) : square[i]) << shade << " at " << i - 11;
+    }
+
+    // What is refused: another size, and a name that is no kind.
+    writePngOrFail(dir_ / "big.png", greyImage(21, 20));
+    r = runTool(dir_, {"frompng", "--piece", "big.png", (data / "knight").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output,
+              "gambolix-pic: big.png: a piece's painting must be 20x20, this one is 21x20\n");
+    r = runTool(dir_, {"frompng", "--piece", "dot.png", (data / "knigt").string()});
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(ToolTest, CheckFindsAPieceOnTheOtherSquare) {
+    const fs::path data = copyOfData();
+    // The dark-square knight copied into the light square's place.
+    fs::copy_file(data / "knight10.PIC", data / "knight11.PIC",
+                  fs::copy_options::overwrite_existing);
+    const ToolRun r = runTool(dir_, {"check", data.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output,
+              "knight11.PIC: the piece stands on the dark square (bsq), but the last digit of its "
+              "name, 1, says the light one (wsq) (gambolix-pic frompng --piece puts a painting on "
+              "both)\n");
+}
+
+TEST_F(ToolTest, PreviewOfAFolderGoesIntoItOrWhereMinusOSays) {
+    const fs::path data = copyOfData();
+    ToolRun r = runTool(dir_, {"preview", data.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = runTool(dir_, {"preview", data.string(), "-o", "two.png", "2"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const auto one = gx::readPng((data / "preview.png").string(), &error);
+    const auto two = gx::readPng((dir_ / "two.png").string(), &error);
+    const auto readme = gx::readPng(GX_DOCS_DIR "/start.png", &error);
+    ASSERT_TRUE(one && two && readme) << error;
+    EXPECT_EQ(one->width, 320);
+    EXPECT_TRUE(two->rgb == readme->rgb);
+    EXPECT_EQ(runTool(dir_, {"preview", (dir_ / "none").string()}).status, 2);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The page in a real Chromium, checked against the headless runner of the same build: the board
 // slides in, the start frame, a scripted game, the refusal's sweep, Esc and starting again, and
-// data sets dropped on the page. Run by run.sh with GX_GAME (the headless runner), GX_DATA (the
-// data set the page bundles) and GX_SITE (build/web).
+// data sets dropped on the page: played, refused, or a zip bomb, with the memory it costs. Run by
+// run.sh with GX_GAME (the headless runner), GX_DATA (the data set the page bundles) and GX_SITE
+// (build/web).
 'use strict';
 
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const lib = require('./lib.cjs');
 
 const site = process.env.GX_SITE;
@@ -79,6 +81,52 @@ function headlessShot(script, name, set = data, extra = []) {
   const dir = fs.mkdtempSync(path.join(work, 'run-'));
   const r = lib.runHeadless(dir, script, set, extra);
   return { ...r, png: fs.existsSync(path.join(dir, name)) ? lib.readPng(path.join(dir, name)) : null, dir };
+}
+
+// Writes `files`, [path, bytes] pairs, under a new folder of the work folder; returns the folder.
+function onDisk(files) {
+  const dir = fs.mkdtempSync(path.join(work, 'drop-'));
+  for (const [name, bytes] of files) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  return dir;
+}
+
+// Drops `paths` on the page and waits until it has read them; returns its status line.
+async function dropped(page, paths) {
+  const drops = await page.evaluate(() => gambolix.test.drops);
+  await lib.drop(page, paths);
+  await page.waitForFunction((n) => gambolix.test.drops > n, drops, { timeout: 20000 });
+  return page.textContent('#status');
+}
+
+// The data sets the page holds in its memory file system, as [folder, file count] pairs.
+function heldSets(page) {
+  return page.evaluate(() => {
+    const list = (dir) => FS.readdir(dir).filter((n) => n !== '.' && n !== '..');
+    if (!FS.analyzePath('/sets').exists) return [];
+    return list('/sets').map((d) => [d, list(`/sets/${d}`).length]);
+  });
+}
+
+// The browser's renderer processes, and the most memory one has held (its peak resident set).
+function renderers() {
+  return lib.browserPids().filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch (e) {
+      return false;
+    }
+  });
+}
+
+function peakMb(pid) {
+  try {
+    return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+  } catch (e) {
+    return 0;
+  }
 }
 
 // The sweep from its first sounding sample on: its 0.4 s, and how far it rose (zero crossings
@@ -210,35 +258,219 @@ function correlation(a, b) {
     const names = fs.readdirSync(data);
     const set = (change) => names.map((n) => [n, change(n) || fs.readFileSync(path.join(data, n))])
       .filter(([, bytes]) => bytes !== 'drop');
+    const picture = (name) => fs.readFileSync(path.join(data, name));
+    const bundled = set(() => null);
+    const zipAt = (name, bytes) => path.join(onDisk([[name, bytes]]), name);
+    // A zip entry of `size` zeros, deflated, whose headers say it is `declared` bytes long.
+    const zeros = (name, size, declared = size) =>
+      ({ name, data: lib.deflatedZeros(size), method: 8, size: declared, crc: 0 });
+    const empty = (name) => ({ name, data: Buffer.alloc(0), method: 0, size: 0, crc: 0 });
 
-    await check('a zip dropped on the page is played as that data set', async () => {
-      // Every light square shows the dark square's picture.
-      const own = set((n) => n.toLowerCase() === 'wsq.pic' ? fs.readFileSync(path.join(data, 'bsq.PIC')) : null);
-      const dir = fs.mkdtempSync(path.join(work, 'set-'));
-      for (const [n, bytes] of own) fs.writeFileSync(path.join(dir, n), bytes);
-      const ref = headlessShot('', 'start.png', dir, ['--shot', 'start.png']);
-      const runs = await page.evaluate(() => gambolix.test.runs);
-      await lib.drop(page, 'pieces.zip', lib.makeZip(own));
-      await page.waitForFunction((r) => gambolix.test.runs === r + 1, runs);
-      await page.waitForFunction(() => gambolix.test.state === 'running');
-      await page.waitForTimeout(1500);
+    // Every light square shows the dark square's picture, or every dark square the light one's.
+    const lightAsDark = set((n) => (n === 'wsq.PIC' ? picture('bsq.PIC') : null));
+    const darkAsLight = set((n) => (n === 'bsq.PIC' ? picture('wsq.PIC') : null));
+    const startOf = new Map([lightAsDark, darkAsLight].map(
+      (s) => [s, headlessShot('', 'start.png', onDisk(s), ['--shot', 'start.png']).png]));
+    const ways = [
+      { how: 'a zip', files: lightAsDark, paths: (f) => [zipAt('pieces.zip', lib.makeZip(f))] },
+      {
+        how: 'a zip64 archive of a folder', files: darkAsLight,
+        paths: (f) => [zipAt('pieces.zip', lib.makeZip(f.map(([n, b]) => [`pieces/${n}`, b]),
+                                                       { zip64: true }))],
+      },
+      {
+        how: 'a folder holding a folder and a file the game does not read', files: lightAsDark,
+        left: 1,
+        paths: (f) => {
+          const inside = f.map(([n, b], i) => [`pieces/${i % 2 ? 'more/' : ''}${n}`, b]);
+          return [path.join(onDisk([...inside, ['pieces/read me.txt', 'notes']]), 'pieces')];
+        },
+      },
+      {
+        how: 'loose files', files: darkAsLight,
+        paths: (f) => { const dir = onDisk(f); return f.map(([n]) => path.join(dir, n)); },
+      },
+    ];
+
+    await check('a set dropped as a zip, a zip64, a folder or loose files plays, the one before let go', async () => {
+      assert(lib.compareFrames(startOf.get(lightAsDark).rgba, start.png.rgba).count > 0,
+             'the set changed nothing');
+      for (const w of ways) {
+        const runs = await page.evaluate(() => gambolix.test.runs);
+        const line = await dropped(page, w.paths(w.files));
+        const left = w.left ? ` (${w.left} left out, which the game does not read)` : '';
+        assert(line === `Playing with the ${w.files.length} files dropped on the page${left}.`,
+               `${w.how}: the page says "${line}"`);
+        await page.waitForFunction(
+          (r) => gambolix.test.runs === r + 1 && gambolix.test.state === 'running', runs);
+        await page.waitForTimeout(1500);
+        await lib.settle(page);
+        sameFrame(await lib.frame(page), startOf.get(w.files), `${w.how}: the start frame`);
+        // The page holds the set it plays and no other.
+        const sets = await heldSets(page);
+        assert(sets.length === 1 && sets[0][1] === w.files.length,
+               `${w.how}: the page holds ${JSON.stringify(sets)}`);
+      }
+    });
+
+    const damaged = bundled.map(([n, b]) => (n !== 'bsq.PIC' ? [n, b] : {
+      name: n, data: Buffer.from(b.map((v, i) => (i === 100 ? v ^ 1 : v))), method: 0,
+      size: b.length, crc: zlib.crc32(b),
+    }));
+    const refusals = [
+      {
+        what: 'more entries than the page takes',
+        line: 'many.zip holds 1,001 entries, more than the page takes (1,000)',
+        paths: () => [zipAt('many.zip', lib.makeZip(Array.from({ length: 1001 }, (_, i) => empty(`${i}.PIC`))))],
+      },
+      {
+        what: 'a zip64 archive of more entries than a plain zip counts',
+        line: 'many64.zip holds 65,600 entries, more than the page takes (1,000)',
+        paths: () => [zipAt('many64.zip', lib.makeZip(Array.from({ length: 65600 }, (_, i) => empty(`${i}`)),
+                                                      { zip64: true }))],
+      },
+      {
+        what: 'a picture file larger than any, by its header',
+        line: 'picture.tpc is 1.0 GiB, larger than any picture file (64 KiB)',
+        paths: () => [zipAt('big.zip', lib.makeZip([...bundled, zeros('picture.tpc', 2 ** 30)]))],
+      },
+      {
+        what: 'a data file larger than any, by its header',
+        line: 'CHESSDAT.DAT is 7.0 MiB, larger than any data file (6.4 MiB)',
+        paths: () => [zipAt('data.zip', lib.makeZip([...bundled.filter(([n]) => n !== 'chessdat.dat'),
+                                                      zeros('CHESSDAT.DAT', 7 << 20)]))],
+      },
+      {
+        what: 'more pictures than any set, each within the limit',
+        line: 'whole.zip holds 13 MiB of pictures and data, more than any data set (12 MiB)',
+        paths: () => [zipAt('whole.zip', lib.makeZip([
+          ...bundled, ...Array.from({ length: 200 }, (_, i) => zeros(`x${i}.PIC`, 65536))]))],
+      },
+      {
+        what: 'a loose picture file larger than any',
+        line: 'bsq.PIC is 1.5 GiB, larger than any picture file (64 KiB)',
+        paths: () => {
+          const dir = onDisk(bundled);
+          fs.truncateSync(path.join(dir, 'bsq.PIC'), 1.5 * 2 ** 30);
+          return names.map((n) => path.join(dir, n));
+        },
+      },
+      {
+        what: 'a zip cut short', line: 'cut.zip is not a whole zip file: it has no end record',
+        paths: () => {
+          const whole = lib.makeZip(bundled);
+          return [zipAt('cut.zip', whole.subarray(0, whole.length >> 1))];
+        },
+      },
+      {
+        what: 'an entry that does not match its checksum',
+        line: 'damaged.zip is not a whole zip file: bsq.PIC does not match its checksum',
+        paths: () => [zipAt('damaged.zip', lib.makeZip(damaged))],
+      },
+      {
+        what: 'an entry named ..', line: 'dots.zip holds "..", which is not a file name',
+        paths: () => [zipAt('dots.zip', lib.makeZip([...bundled, ['..', Buffer.from('x')]]))],
+      },
+      {
+        what: 'two files of one name in different folders',
+        line: 'twice.zip holds bsq.PIC twice (bsq.PIC and more/bsq.PIC)',
+        paths: () => [zipAt('twice.zip', lib.makeZip([...bundled, ['more/bsq.PIC', picture('wsq.PIC')]]))],
+      },
+    ];
+
+    await check('a drop past a limit, broken or badly named is refused in a line, the set playing on', async () => {
+      const faults = [];
+      for (const c of refusals) {
+        const paths = c.paths();
+        const runs = await page.evaluate(() => gambolix.test.runs);
+        const sets = await heldSets(page);
+        const line = await dropped(page, paths);
+        const t = await page.evaluate(() => gambolix.test);
+        const after = await heldSets(page);
+        if (line !== c.line) faults.push(`${c.what}: the page says "${line}", not "${c.line}"`);
+        if (t.runs !== runs || t.state !== 'running')
+          faults.push(`${c.what}: the run is ${t.state}, run ${t.runs}`);
+        if (JSON.stringify(after) !== JSON.stringify(sets))
+          faults.push(`${c.what}: the page holds ${JSON.stringify(after)}, not ${JSON.stringify(sets)}`);
+      }
+      assert(faults.length === 0, faults.join('\n'));
       await lib.settle(page);
-      sameFrame(await lib.frame(page), ref.png, 'the dropped set\'s start frame');
-      assert(lib.compareFrames(ref.png.rgba, start.png.rgba).count > 0, 'the set changed nothing');
+    });
+
+    await check('a 6 GiB zip bomb is refused in the memory and time of a set, the page answering', async () => {
+      // A whole set, then six entries of 1 GiB of zeros, each said to be a picture of 64 KiB.
+      const bombs = Array.from({ length: 6 }, (_, i) => zeros(`zeros${i + 1}.PIC`, 2 ** 30, 65536));
+      const bomb = zipAt('bomb.zip', lib.makeZip([...bundled, ...bombs]));
+      // A browser of its own, so that the renderers started after it are its own.
+      const others = new Set(renderers());
+      const apart = await lib.launch();
+      try {
+        const fresh = await lib.openGame(apart, server.url);
+        const own = renderers().filter((pid) => !others.has(pid));
+        await lib.settle(fresh);
+        const before = Math.max(...own.map(peakMb));
+        // What the status line shows, and the longest the page goes between two turns of its
+        // event loop.
+        await fresh.evaluate(() => {
+          const status = document.getElementById('status');
+          const t = gambolix.test;
+          window.watch = { lines: [], pollsAt: [], gap: 0, last: performance.now(), runs: t.runs };
+          new MutationObserver(() => {
+            watch.lines.push(status.textContent);
+            watch.pollsAt.push(t.polls);
+          })
+            .observe(status, { childList: true, characterData: true, subtree: true });
+          watch.timer = setInterval(() => {
+            const now = performance.now();
+            watch.gap = Math.max(watch.gap, now - watch.last);
+            watch.last = now;
+          }, 10);
+        });
+        const startedAt = Date.now();
+        const reading = dropped(fresh, [bomb]);
+        // The pointer moved over the picture while the drop is read: the program answers it (an
+        // idle program sleeps until its clock's next second, so it is given something to do).
+        await fresh.waitForFunction(() => /^Reading bomb/.test(document.getElementById('status').textContent));
+        const pollsBefore = await fresh.evaluate(() => gambolix.test.polls);
+        for (const [x, y] of [[400, 300], [420, 310], [440, 320]]) await fresh.mouse.move(x, y);
+        const line = await reading;
+        const ms = Date.now() - startedAt;
+        const w = await fresh.evaluate(() => {
+          clearInterval(watch.timer);
+          return { ...watch, now: gambolix.test };
+        });
+        // The polls made by the time the drop's read ended with its line.
+        const answered = w.pollsAt[w.lines.lastIndexOf(line)] - pollsBefore;
+        const peak = Math.max(...own.map(peakMb));
+        const mib = (fs.statSync(bomb).size / 2 ** 20).toFixed(1);
+        console.log(`# the bomb, ${mib} MiB, was refused in ${ms} ms; ` +
+                    `the page's renderer peaked at ${peak.toFixed(0)} MB (${before.toFixed(0)} MB ` +
+                    `before it), the longest pause ${w.gap.toFixed(0)} ms`);
+        assert(line === 'zeros1.PIC inflates to more than its zip says (64 KiB)',
+               `the page says "${line}"`);
+        assert(peak < 300, `the page's renderer took ${peak.toFixed(0)} MB`);
+        assert(w.gap < 500, `the page stood still for ${w.gap.toFixed(0)} ms`);
+        assert(answered > 0, 'the program did not answer the pointer while the drop was read');
+        assert(w.lines.some((l) => l.startsWith('Reading bomb.zip')),
+               `the status line showed ${JSON.stringify(w.lines)}`);
+        assert(w.now.runs === w.runs && w.now.state === 'running',
+               `the run is ${w.now.state}, run ${w.now.runs}`);
+        assert(fresh.errors.length === 0, fresh.errors.join('\n'));
+      } finally {
+        await apart.close();
+      }
     });
 
     await check('a broken set dropped on the page ends with the desktop\'s report', async () => {
       const broken = set((n) => n.toLowerCase() === 'king.pic' ? 'drop' : null);
-      const dir = fs.mkdtempSync(path.join(work, 'set-'));
-      for (const [n, bytes] of broken) fs.writeFileSync(path.join(dir, n), bytes);
-      const ref = headlessShot('', 'report.png', dir, ['--shot', 'report.png']);
+      const ref = headlessShot('', 'report.png', onDisk(broken), ['--shot', 'report.png']);
       assert(ref.status === 1, `the headless run ended with ${ref.status}`);
-      await lib.drop(page, 'broken.zip', lib.makeZip(broken));
+      await lib.drop(page, [zipAt('broken.zip', lib.makeZip(broken))]);
       await page.waitForFunction(() => gambolix.test.state === 'failed', null, { timeout: 20000 });
       const t = await page.evaluate(() => gambolix.test);
       assert(ref.stderr.includes(t.line) && t.line.startsWith('gambolix: '),
              `the page says "${t.line}", the desktop "${ref.stderr.trim()}"`);
-      assert((await page.textContent('footer')).includes(t.line), 'the report line is not shown');
+      assert((await page.textContent('#controls')).includes(t.line), 'the report line is not shown');
       assert(await page.isVisible('#again-after-report'), 'nothing offers to start again');
       sameFrame(await lib.frame(page), ref.png, 'the report');
     });

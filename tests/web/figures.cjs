@@ -1,6 +1,7 @@
-// The page's figures (scripts/web-figures.sh): what a load transfers, the time from navigation
-// to the board in place, and the browser's CPU while the game idles in a visible tab, against an
-// empty page. Figures only: nothing here passes or fails.
+// The page's figures (scripts/web-figures.sh): what a first visit transfers (the page's load and
+// the service worker keeping its files), the time from navigation to the board in place, and the
+// browser's CPU while the game idles in a visible tab, beside an empty page, on a desktop's
+// viewport and a phone's. Figures only: nothing here passes or fails.
 'use strict';
 
 const fs = require('fs');
@@ -11,6 +12,10 @@ const lib = require('./lib.cjs');
 const site = process.env.GX_SITE;
 const loads = Number(process.env.GX_LOADS || 10);
 const idleSeconds = Number(process.env.GX_IDLE_SECONDS || 20);
+const viewports = {
+  desktop: { viewport: { width: 1920, height: 1080 } },
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+};
 
 function median(values) {
   const v = [...values].sort((a, b) => a - b);
@@ -29,17 +34,18 @@ async function cpu(seconds) {
   const server = await lib.serve(site);
   const browser = await lib.launch();
   try {
-    // Transfer: one load, until the board is in place and the worklet has its module.
+    // Transfer: a first visit, until the board is in place and the service worker has the files.
     const first = await lib.openGame(browser, server.url);
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
     await first.waitForTimeout(1000);
-    console.log('Transfer of one load (no compression):');
+    console.log('Transfer of a first visit, the service worker\'s copies included (no compression):');
     let gzipped = 0;
     for (const [name, bytes] of Object.entries(server.served.files)) {
       const z = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
       gzipped += z;
-      console.log(`  ${name.padEnd(16)} ${String(bytes).padStart(8)} bytes (${z} gzipped)`);
+      console.log(`  ${name.padEnd(22)} ${String(bytes).padStart(8)} bytes (${z} gzipped)`);
     }
-    console.log(`  in all           ${String(server.served.bytes).padStart(8)} bytes ` +
+    console.log(`  in all                 ${String(server.served.bytes).padStart(8)} bytes ` +
                 `(${(server.served.bytes / 1048576).toFixed(2)} MiB; ${gzipped} gzipped)`);
     await first.close();
 
@@ -52,23 +58,27 @@ async function cpu(seconds) {
     console.log(`Navigation to the board in place: median ${median(times).toFixed(0)} ms ` +
                 `(${loads} loads, ${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
 
-    const empty = await browser.newPage({ viewport: { width: 1100, height: 820 } });
-    await empty.goto('data:text/html,<title>empty</title>');
-    await empty.waitForTimeout(2000);
-    const emptyCpu = await cpu(idleSeconds);
-    await empty.close();
+    for (const [name, options] of Object.entries(viewports)) {
+      const emptyContext = await browser.newContext(options);
+      const empty = await emptyContext.newPage();
+      await empty.goto('data:text/html,<title>empty</title>');
+      await empty.waitForTimeout(2000);
+      const emptyCpu = await cpu(idleSeconds);
+      await emptyContext.close();
 
-    const game = await lib.openGame(browser, server.url);
-    await lib.settle(game);
-    await game.waitForTimeout(2000);
-    const idleCpu = await cpu(idleSeconds);
-    // With sound started: a refusal's sweep, then the worklet goes to sleep.
-    await lib.playScript(game, 'move 282 170\nclick left\nmove 282 130\nclick right');
-    await game.waitForTimeout(3000);
-    const soundCpu = await cpu(idleSeconds);
-    await game.close();
-    console.log(`Browser CPU over ${idleSeconds} s, % of one core: empty page ${emptyCpu.toFixed(2)}, ` +
-                `game idle ${idleCpu.toFixed(2)}, game idle after a refusal's sweep ${soundCpu.toFixed(2)}`);
+      const game = await lib.openGame(browser, server.url, options);
+      await lib.settle(game);
+      await game.waitForTimeout(2000);
+      const idleCpu = await cpu(idleSeconds);
+      // With sound started: a refusal's sweep, then the worklet goes to sleep.
+      await lib.playScript(game, 'move 282 170\nclick left\nmove 282 130\nclick right');
+      await game.waitForTimeout(3000);
+      const soundCpu = await cpu(idleSeconds);
+      await game.close();
+      console.log(`Browser CPU over ${idleSeconds} s, ${name} viewport, % of one core: ` +
+                  `empty page ${emptyCpu.toFixed(2)}, game idle ${idleCpu.toFixed(2)}, ` +
+                  `game idle after a refusal's sweep ${soundCpu.toFixed(2)}`);
+    }
   } finally {
     await browser.close();
     server.close();

@@ -12,11 +12,15 @@ const { execFileSync, spawnSync } = require('child_process');
 const kWidth = 320;
 const kHeight = 200;
 
-// Serves `root` on 127.0.0.1 at a free port; `served` counts the bytes of each response body.
+// Serves `root` on 127.0.0.1 at a free port as a static server does: every response names its
+// content (an ETag), which the browser checks back before it uses a copy it kept, and an
+// unchanged file is answered with 304 and no body. `served` counts the bytes of each response
+// body.
 function serve(root) {
   const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream',
+    '.data': 'application/octet-stream', '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
   };
   const served = { bytes: 0, files: {} };
   const server = http.createServer((req, res) => {
@@ -28,12 +32,17 @@ function serve(root) {
       return;
     }
     const body = fs.readFileSync(file);
+    const tag = `"${require('crypto').createHash('sha1').update(body).digest('hex')}"`;
+    const headers = { ETag: tag, 'Cache-Control': 'no-cache' };
+    if (req.headers['if-none-match'] === tag) {
+      res.writeHead(304, headers);
+      res.end();
+      return;
+    }
+    const relative = path.relative(root, file);
     served.bytes += body.length;
-    served.files[path.relative(root, file)] = body.length;
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
+    served.files[relative] = (served.files[relative] || 0) + body.length;
+    res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     res.end(body);
   });
   return new Promise((resolve) => {
@@ -53,14 +62,24 @@ async function launch() {
   return chromium.launch({ executablePath: process.env.GX_CHROMIUM || '/usr/bin/chromium', args });
 }
 
-// A page of the game, with every error it reports kept for the tests to check.
-async function openGame(browser, url, viewport = { width: 1100, height: 820 }) {
-  const page = await browser.newPage({ viewport });
+// A page of the game, with every error it reports kept for the tests to check. `options` are
+// the browser context's (a viewport, touch, a device scale); the help the page shows by itself
+// at a first visit is taken as seen unless `firstVisit`.
+async function openGame(browser, url, { firstVisit = false, ...options } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 820 }, ...options });
+  const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) page.errors.push(m.text()); });
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  if (!firstVisit) await page.addInitScript(() => localStorage.setItem('gambolix.seen-help', 'seen'));
   await page.goto(url);
   await boardInPlace(page);
+  // Closing the context's last page closes the context too.
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    if (context.pages().length === 0) await context.close();
+  };
   return page;
 }
 
@@ -69,11 +88,12 @@ function boardInPlace(page) {
                               null, { timeout: 20000 });
 }
 
-// Waits until the program has taken every event and gone round its wait three times with
-// nothing to do, with no animation in between: it has answered the input and waits for the next,
-// as a script's gap lets it (the title line, for one, shows its text from the third pass on).
+// Waits until the program has taken every event and gone to sleep until its clock's next
+// second, which it does only after three passes in a row with nothing to do and no animation:
+// it has answered the input and waits for the next, as a script's gap lets it (the title line,
+// for one, shows its text from the third pass on).
 function settle(page) {
-  return page.waitForFunction(() => gambolix.queued() === 0 && gambolix.test.calm >= 3, null,
+  return page.waitForFunction(() => gambolix.queued() === 0 && gambolix.test.calm >= 1, null,
                               { timeout: 20000 });
 }
 
@@ -225,54 +245,121 @@ function compareFrames(a, b, fromRow = 0, toRow = kHeight) {
   return { count, first };
 }
 
-// A zip archive of [name, bytes] pairs, deflated.
-function makeZip(files) {
+// A zip archive of [name, bytes] pairs, deflated, or of entries given as they are to be stored,
+// { name, data, method, size, crc }, whose size and checksum need not be the data's (a zip whose
+// headers lie). With `zip64`, every size and offset is in zip64's fields and records.
+function makeZip(files, { zip64 = false } = {}) {
+  const entries = files.map((f) => (Array.isArray(f)
+    ? { name: f[0], data: zlib.deflateRawSync(f[1]), method: 8, size: f[1].length, crc: zlib.crc32(f[1]) }
+    : f));
+  const wide = (n) => (zip64 ? 0xFFFFFFFF : n);
+  const extra = (...values) => {
+    if (!zip64) return Buffer.alloc(0);
+    const b = Buffer.alloc(4 + 8 * values.length);
+    b.writeUInt16LE(1, 0);
+    b.writeUInt16LE(8 * values.length, 2);
+    values.forEach((v, i) => b.writeBigUInt64LE(BigInt(v), 4 + 8 * i));
+    return b;
+  };
   const locals = [], centrals = [];
   let offset = 0;
-  for (const [name, bytes] of files) {
-    const data = zlib.deflateRawSync(bytes);
-    const nameBytes = Buffer.from(name);
-    const crc = zlib.crc32(bytes);
+  for (const e of entries) {
+    const nameBytes = Buffer.from(e.name);
+    const localExtra = extra(e.size, e.data.length);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(8, 8);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(bytes.length, 22);
+    local.writeUInt16LE(zip64 ? 45 : 20, 4);
+    local.writeUInt16LE(e.method, 8);
+    local.writeUInt32LE(e.crc, 14);
+    local.writeUInt32LE(wide(e.data.length), 18);
+    local.writeUInt32LE(wide(e.size), 22);
     local.writeUInt16LE(nameBytes.length, 26);
+    local.writeUInt16LE(localExtra.length, 28);
+    const centralExtra = extra(e.size, e.data.length, offset);
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(8, 10);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt16LE(zip64 ? 45 : 20, 4);
+    central.writeUInt16LE(zip64 ? 45 : 20, 6);
+    central.writeUInt16LE(e.method, 10);
+    central.writeUInt32LE(e.crc, 16);
+    central.writeUInt32LE(wide(e.data.length), 20);
+    central.writeUInt32LE(wide(e.size), 24);
     central.writeUInt16LE(nameBytes.length, 28);
-    central.writeUInt32LE(offset, 42);
-    locals.push(local, nameBytes, data);
-    centrals.push(central, nameBytes);
-    offset += 30 + nameBytes.length + data.length;
+    central.writeUInt16LE(centralExtra.length, 30);
+    central.writeUInt32LE(wide(offset), 42);
+    locals.push(local, nameBytes, localExtra, e.data);
+    centrals.push(central, nameBytes, centralExtra);
+    offset += 30 + nameBytes.length + localExtra.length + e.data.length;
   }
   const cd = Buffer.concat(centrals);
+  const tail = [];
+  if (zip64) {
+    const record = Buffer.alloc(56);
+    record.writeUInt32LE(0x06064b50, 0);
+    record.writeBigUInt64LE(44n, 4);
+    record.writeUInt16LE(45, 12);
+    record.writeUInt16LE(45, 14);
+    record.writeBigUInt64LE(BigInt(entries.length), 24);
+    record.writeBigUInt64LE(BigInt(entries.length), 32);
+    record.writeBigUInt64LE(BigInt(cd.length), 40);
+    record.writeBigUInt64LE(BigInt(offset), 48);
+    const locator = Buffer.alloc(20);
+    locator.writeUInt32LE(0x07064b50, 0);
+    locator.writeBigUInt64LE(BigInt(offset + cd.length), 8);
+    locator.writeUInt32LE(1, 16);
+    tail.push(record, locator);
+  }
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(files.length, 8);
-  end.writeUInt16LE(files.length, 10);
-  end.writeUInt32LE(cd.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...locals, cd, end]);
+  end.writeUInt16LE(zip64 ? 0xFFFF : entries.length, 8);
+  end.writeUInt16LE(zip64 ? 0xFFFF : entries.length, 10);
+  end.writeUInt32LE(wide(cd.length), 12);
+  end.writeUInt32LE(wide(offset), 16);
+  return Buffer.concat([...locals, cd, ...tail, end]);
 }
 
-// Drops files on the page as a person drops them from a file manager.
-async function drop(page, name, bytes) {
-  await page.evaluate(([fileName, content]) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(content)], fileName));
-    document.getElementById('stage').dispatchEvent(
-      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, [name, Array.from(bytes)]);
+// A raw deflate stream of `size` zero bytes, written out directly, since deflating a gigabyte
+// takes seconds: one block with codes of its own, in which a literal costs two bits and a match
+// of 258 bytes at distance 1 two bits, both zero, so 1 GiB takes 1 MB.
+function deflatedZeros(size) {
+  const matches = Math.floor((size - 1) / 258);
+  const rest = size - 1 - 258 * matches;
+  const out = Buffer.alloc(Math.ceil((200 + 2 * (matches + rest + 2)) / 8));
+  let bit = 0;
+  const field = (value, count) => {  // header fields and extra bits: low bit first
+    for (let i = 0; i < count; ++i, ++bit) if ((value >> i) & 1) out[bit >> 3] |= 1 << (bit & 7);
+  };
+  const code = (value, count) => {  // Huffman codes: high bit first
+    for (let i = count - 1; i >= 0; --i, ++bit) if ((value >> i) & 1) out[bit >> 3] |= 1 << (bit & 7);
+  };
+  // The last block, with codes of its own: 286 length codes, 1 distance code, and the lengths
+  // of 18 code-length codes in their order (16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1): code
+  // 18, a run of zeros, in 1 bit (0); lengths 1 (10) and 2 (11) in 2.
+  field(1, 1);
+  field(2, 2);
+  field(29, 5);
+  field(0, 5);
+  field(14, 4);
+  for (const length of [0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2]) field(length, 3);
+  const zeros = (n) => { code(0, 1); field(n - 11, 7); };
+  // The lengths: literal 0 in 2 bits (10), none for 1 to 255, the end of the block in 2 (11),
+  // none for 257 to 284, length 258 in 1 (0); distance 1 in 1 (0).
+  code(3, 2); zeros(138); zeros(117); code(3, 2); zeros(28); code(2, 2); code(2, 2);
+  // A literal 0, then the matches.
+  code(2, 2);
+  bit += 2 * matches;
+  for (let i = 0; i < rest; ++i) code(2, 2);
+  code(3, 2);  // the end of the block
+  return out.subarray(0, Math.ceil(bit / 8));
+}
+
+// Drops files or folders from disk on the page, as a person drops them from a file manager:
+// the browser hands the page the files themselves, read as the page asks for them.
+async function drop(page, paths) {
+  page.cdp = page.cdp || await page.context().newCDPSession(page);
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop'])
+    await page.cdp.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
 }
 
 function cpuTicks(pids) {
@@ -301,7 +388,49 @@ function browserPids() {
   return [...pids];
 }
 
+// A run of checks, each named, each either passing or failing with its reason; `done` prints
+// the count and exits with the status.
+function checks() {
+  let passed = 0, failed = 0;
+  return {
+    async check(name, body) {
+      try {
+        await body();
+        ++passed;
+        console.log(`ok - ${name}`);
+      } catch (e) {
+        ++failed;
+        console.log(`not ok - ${name}\n  ${String(e.stack || e).split('\n').join('\n  ')}`);
+      }
+    },
+    done() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// A finger on the picture pixel (x, y) for `holdMs`, then lifted, as a touch screen reports it.
+async function touch(page, x, y, holdMs = 40) {
+  const [px, py] = await pagePoint(page, x, y);
+  await touchPage(page, px, py, holdMs);
+}
+
+// The same on a point of the page.
+async function touchPage(page, px, py, holdMs = 40) {
+  page.cdp = page.cdp || await page.context().newCDPSession(page);
+  const at = [{ x: px, y: py, id: 1 }];
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at });
+  await page.waitForTimeout(holdMs);
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
 module.exports = {
+  checks, assert, touch, touchPage, pagePoint,
   kWidth, kHeight, serve, launch, openGame, boardInPlace, settle, frame, playScript, runHeadless,
-  readPng, readWav, compareFrames, makeZip, drop, cpuTicks, browserPids,
+  readPng, readWav, compareFrames, makeZip, deflatedZeros, drop, cpuTicks, browserPids,
 };

@@ -2,7 +2,10 @@
 // with F1, put away by any key, which the game never gets; and F12's screenshots and --record
 // never see it.
 #include <algorithm>
+#include <tuple>
 
+#include "host/shared/help_overlay.h"
+#include "support/help_reading.h"
 #include "window/x_session.h"
 
 namespace gx::window_test {
@@ -59,6 +62,7 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
                                      .scale = 2,
                                      .aspect = false,
                                      .record = "session.script",
+                                     .shotScale = 1,
                                      .firstStart = true});
         ASSERT_TRUE(game.waitForWindow()) << game.err();
         bool shown = false;
@@ -88,6 +92,10 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
         EXPECT_FALSE(helpShows(game.capture()));
         game.key("F1");
         EXPECT_TRUE(helpShows(game.capture()));
+        // The sound keys work under it, as F12 does.
+        game.key("F9");
+        game.key("F10");
+        EXPECT_TRUE(helpShows(game.capture())) << "a sound key put the help away";
         game.key("Escape");
         EXPECT_FALSE(helpShows(game.capture()));
 
@@ -134,6 +142,51 @@ TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     again.key("Escape");
     EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
 }
+
+// The page at each scale from 1 to 5, 4:3 and square, read back from the window: every line whole
+// with its gap and margins, every control's label there, and the window's own edge rows paper.
+class WindowHelpPage : public WindowTest,
+                       public ::testing::WithParamInterface<std::tuple<int, bool>> {
+  protected:
+    // Room for the 1600x1200 window of scale 5 in 4:3.
+    WindowHelpPage() { screen_ = "1920x1280x24"; }
+};
+
+TEST_P(WindowHelpPage, IsWholeAtEveryScale) {
+    const auto [scale, aspect] = GetParam();
+    GameWindow game = startGame({.scale = scale, .aspect = aspect, .firstStart = true});
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(eventually([&] { return helpShows(game.capture()); })) << "no help";
+    pause(200);
+    test::expectAWholeHelpPage(game.capture());
+    // The window's own pixels: as large as the scale says, its last row and column the page's
+    // paper, so nothing of a line stands at or past an edge.
+    const fs::path raw = dir() / "raw.png";
+    ASSERT_EQ(shell(x().env("import -window " + game.window() + " png:'" + raw.string() + "'")), 0);
+    std::string error;
+    const std::optional<RgbImage> seen = readPng(raw.string(), &error);
+    ASSERT_TRUE(seen) << error;
+    ASSERT_EQ(seen->width, 320 * scale);
+    ASSERT_EQ(seen->height, (aspect ? 240 : 200) * scale);
+    int edge = 0;
+    auto paper = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * seen->width + x) * 3;
+        return seen->rgb[i] == kHelpPaper.r && seen->rgb[i + 1] == kHelpPaper.g &&
+               seen->rgb[i + 2] == kHelpPaper.b;
+    };
+    for (int x = 0; x < seen->width; ++x) edge += !paper(x, 0) + !paper(x, seen->height - 1);
+    for (int y = 0; y < seen->height; ++y) edge += !paper(0, y) + !paper(seen->width - 1, y);
+    EXPECT_EQ(edge, 0) << "pixels at the window's edge that are not the page's paper";
+    game.close();
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowHelpPage,
+                         ::testing::Combine(::testing::Range(1, 6), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Scale" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Aspect43" : "Square");
+                         });
 
 }  // namespace
 }  // namespace gx::window_test

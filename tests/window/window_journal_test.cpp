@@ -77,7 +77,7 @@ TEST_F(WindowJournals, CopiesAtOnceEachKeepTheirGameAndResumeTakesTheLastWritten
     again.pointTo(parkPointer().x, parkPointer().y);
     const std::optional<RgbImage> a = headlessShot(dir(), scriptFor(pawnForward(4)), "a");
     ASSERT_TRUE(a);
-    EXPECT_EQ(differences(again.capture(), *a, 0, 0, parkPointer().x - 1, 199), "")
+    EXPECT_EQ(differencesBesideMarks(again.capture(), *a, 0, parkPointer().x - 1, 199), "")
         << "the board of A, closed last";
     again.key("Escape");
     EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
@@ -114,7 +114,7 @@ TEST_F(WindowJournals, AStartLeftWithEscLosesNoGame) {
     again.pointTo(parkPointer().x, parkPointer().y);
     const std::optional<RgbImage> moved = headlessShot(dir(), scriptFor(pawnForward(4)), "moved");
     ASSERT_TRUE(moved);
-    EXPECT_EQ(differences(again.capture(), *moved, 0, 0, parkPointer().x - 1, 199), "");
+    EXPECT_EQ(differencesBesideMarks(again.capture(), *moved, 0, parkPointer().x - 1, 199), "");
     again.key("Escape");
     EXPECT_EQ(again.waitForEnd().status, 0) << again.err();
 }

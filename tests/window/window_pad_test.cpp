@@ -93,7 +93,7 @@ class SquareWalk {
 
 // Everything below the title but the right edge, where the pointer is parked.
 std::string differencesBelowTitle(const RgbImage& a, const RgbImage& b) {
-    return differences(a, b, 0, 8, 300, 199);
+    return differencesBesideMarks(a, b, 8, 300, 199);
 }
 
 // Replays a recorded session headless; its last frame.
@@ -180,7 +180,7 @@ TEST_F(WindowPad, TwoGamepadsPlayAnOpeningAndACastlingAsTheHeadlessProgramDoes) 
     EXPECT_NE(recorded.find("key Esc\n"), std::string::npos) << recorded;
     const std::optional<RgbImage> again = replayed(dir(), dir() / "session.script");
     ASSERT_TRUE(again);
-    EXPECT_EQ(differences(seen, *again, 0, 8, 319, 199), "") << recorded;
+    EXPECT_EQ(differencesBesideMarks(seen, *again, 8, 319, 199), "") << recorded;
 }
 
 TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
@@ -400,7 +400,8 @@ TEST_F(WindowTouch, ATapPicksUpAndALongPressDrops) {
     EXPECT_EQ(end.status, 0) << game.err();
     const std::optional<RgbImage> again = replayed(dir(), dir() / "session.script");
     ASSERT_TRUE(again);
-    EXPECT_EQ(differences(seen, *again, 0, 8, 300, 180), "") << slurp(dir() / "session.script");
+    EXPECT_EQ(differencesBesideMarks(seen, *again, 8, 300, 180), "")
+        << slurp(dir() / "session.script");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/shared/indicators.h"
 #include "host/shared/screenshot.h"
 #include "window/x_session.h"
 
@@ -123,6 +124,8 @@ std::vector<fs::path> screenshotsIn(const fs::path& dir) {
     return found;
 }
 
+// F12 saves the picture the player saw, at the window's size: with square pixels at scale 2 each
+// pixel of the headless frame a 2x2 square.
 TEST_F(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
     const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
@@ -152,8 +155,8 @@ TEST_F(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
         ASSERT_TRUE(expected);
 
         // Everything but the arrow, whose tip is at the parked place.
-        EXPECT_EQ(differences(seen, *expected, 0, 0, 319, parkPointer().y - 1), "");
-        EXPECT_EQ(differences(seen, *expected, 0, 0, parkPointer().x - 1, 199), "");
+        EXPECT_EQ(differencesBesideMarks(seen, *expected, 0, 319, parkPointer().y - 1), "");
+        EXPECT_EQ(differencesBesideMarks(seen, *expected, 0, parkPointer().x - 1, 199), "");
 
         std::vector<fs::path> found;
         eventually([&] {
@@ -165,15 +168,52 @@ TEST_F(WindowScreenshot, F12WritesTheFrameTheHeadlessShotShows) {
             std::string error;
             const std::optional<RgbImage> shot = readPng(p.string(), &error);
             ASSERT_TRUE(shot) << error;
-            EXPECT_EQ(shot->width, 320);
-            EXPECT_EQ(shot->height, 200);
-            EXPECT_EQ(differences(*shot, *expected, 0, 0, 319, 199), "") << p.filename();
+            EXPECT_EQ(shot->width, 640);
+            EXPECT_EQ(shot->height, 400);
+            EXPECT_EQ(differences(*shot, scaleImage(*expected, 2), 0, 0, 639, 399), "")
+                << p.filename();
         }
         game.key("Escape");
         const Ending end = game.waitForEnd();
         ASSERT_TRUE(end.ended);
         EXPECT_EQ(end.status, 0) << game.err();
     }
+}
+
+// In 4:3 the file holds the window's own pixels: the picture as the window scaled it, without
+// the pointer or the window's marks.
+TEST_F(WindowScreenshot, F12WritesWhatTheWindowShowedIn43) {
+    GameWindow game = startGame({.scale = 2, .aspect = true, .more = {"--keyboard-pointer"}});
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    game.pointTo(parkPointer().x, parkPointer().y);
+    const fs::path seenFile = dir() / "seen.png";
+    ASSERT_EQ(
+        shell(x().env("import -window " + game.window() + " png:'" + seenFile.string() + "'")), 0);
+    game.key("F12", 300);
+    std::vector<fs::path> found;
+    eventually([&] {
+        found = screenshotsIn(dir());
+        return !found.empty() && allWritten(found);
+    });
+    ASSERT_EQ(found.size(), 1u) << game.err();
+    std::string error;
+    const std::optional<RgbImage> shot = readPng(found[0].string(), &error);
+    const std::optional<RgbImage> seen = readPng(seenFile.string(), &error);
+    ASSERT_TRUE(shot && seen) << error;
+    ASSERT_EQ(shot->width, 640);
+    ASSERT_EQ(shot->height, 480);
+    // Everything left of the margin, where the window's keyboard pointer mark and the parked
+    // arrow stand: those are the window's, not the game's.
+    const int margin = 2 * kIndicatorLeft, arrowY = game.windowY(parkPointer().y) - 1;
+    EXPECT_EQ(differences(*shot, *seen, 0, 0, margin - 1, 479), "");
+    EXPECT_NE(differences(*shot, *seen, margin, 48, 639, arrowY - 1), "")
+        << "no keyboard pointer mark in the window";
+    // In the file the margin holds the game's black alone, below its title line.
+    const RgbImage black{640, 480, std::vector<uint8_t>(640 * 480 * 3, 0)};
+    EXPECT_EQ(differences(*shot, black, margin, 24, 639, 479), "");
+    game.key("Escape");
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
 }
 
 TEST_F(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
@@ -199,8 +239,12 @@ TEST_F(WindowScreenshot, ShotScaleMakesEachPixelASquare) {
 }
 
 TEST_F(WindowRecord, ARecordedSessionReplaysToTheSameBoard) {
+    // A layout with a key of its own for "ä": xdotool would otherwise map a spare key for it and
+    // undo that at once, and a busy window that reads the press after the undo gets no character.
+    ASSERT_EQ(shell(x().env("setxkbmap -layout de")), 0);
     const fs::path record = dir() / "session.script";
-    GameWindow game = startGame({.scale = 2, .aspect = true, .record = "session.script"});
+    GameWindow game =
+        startGame({.scale = 2, .aspect = true, .record = "session.script", .shotScale = 1});
     ASSERT_TRUE(game.waitForWindow()) << game.err();
     ASSERT_TRUE(game.waitForBoard());
     play(game, {

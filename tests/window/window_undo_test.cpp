@@ -31,8 +31,8 @@ std::vector<Step> joined(std::initializer_list<std::vector<Step>> parts) {
 
 // Everything but the pointer's arrow, whose tip is at the parked place.
 void expectSameBesidesPointer(const RgbImage& seen, const RgbImage& expected) {
-    EXPECT_EQ(differences(seen, expected, 0, 0, 319, parkPointer().y - 1), "");
-    EXPECT_EQ(differences(seen, expected, 0, 0, parkPointer().x - 1, 199), "");
+    EXPECT_EQ(differencesBesideMarks(seen, expected, 0, 319, parkPointer().y - 1), "");
+    EXPECT_EQ(differencesBesideMarks(seen, expected, 0, parkPointer().x - 1, 199), "");
 }
 
 // The session journals in a scratch folder's state folder, the last written first.
@@ -199,8 +199,8 @@ TEST_F(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
 
     const fs::path shots = dir() / "shots";
     fs::create_directories(shots);
-    GameWindow watch =
-        startGame({.in = shots, .scale = 2, .aspect = false, .replay = journal.string()});
+    GameWindow watch = startGame(
+        {.in = shots, .scale = 2, .aspect = false, .shotScale = 1, .replay = journal.string()});
     ASSERT_TRUE(watch.waitForWindow()) << watch.err();
     // The session plays at about the pace it was played at; the window's own pointer and clicks
     // reach nothing meanwhile.
@@ -209,7 +209,7 @@ TEST_F(WindowReplay, AJournalWatchedToItsEndAndF12WhileWatching) {
     std::string diff = "never seen";
     for (int i = 0; i < 150 && !diff.empty(); ++i) {
         pause(100);
-        diff = differences(watch.capture(), *expected, 0, 0, parkPointer().x - 1, 199);
+        diff = differencesBesideMarks(watch.capture(), *expected, 0, parkPointer().x - 1, 199);
     }
     EXPECT_EQ(diff, "") << "the watched session's end";
     watch.key("F12", 300);

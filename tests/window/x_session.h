@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/shared/geometry.h"
+#include "host/shared/indicators.h"
 #include "machine/png_image.h"
 #include "support/files.h"
 #include "support/run.h"
@@ -79,7 +81,7 @@ inline std::string shellOutput(const std::string& command) {
 class XServer {
   public:
     // Nothing, with *why set, when no X server can be started here.
-    static std::unique_ptr<XServer> start(std::string* why) {
+    static std::unique_ptr<XServer> start(std::string* why, const char* screen = "1280x1024x24") {
         int fds[2];
         if (::pipe(fds) != 0) {
             *why = "no pipe";
@@ -93,8 +95,8 @@ class XServer {
             ::dup2(null, 1);
             ::dup2(null, 2);
             // -noreset: the server must not start over whenever its last client leaves.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -172,7 +174,7 @@ struct Ending {
 // How a window test starts the game, each field one of its options.
 struct GameOptions {
     fs::path in = {};             // the folder it starts in; the test's scratch folder when empty
-    int scale = 2;                // --scale
+    int scale = 2;                // --scale; 0: none, the settings or the desktop decide
     bool aspect = true;           // false: --no-aspect, square pixels
     bool mute = true;             // false: the refusal's tone plays
     fs::path data = GX_DATA_DIR;  // --data
@@ -186,7 +188,9 @@ struct GameOptions {
     bool firstStart = false;
     // GAMBOLIX_TEST_VIRTUAL_PAD: the FIFO or file the window's virtual gamepads are worked from.
     std::string virtualPad = {};
-    std::vector<std::string> more = {};  // more options, as given
+    // SDL's disk audio driver writes the window's sound here, as raw 16-bit samples.
+    fs::path audioFile = {};
+    std::vector<std::string> more = {};  // further options
 };
 
 // The game in its window, started as `o` says, its output in out.txt and err.txt of the folder it
@@ -202,7 +206,7 @@ class GameWindow {
             args.insert(args.end(), {"--shot-scale", std::to_string(o.shotScale)});
         if (o.resume) args.push_back("--resume");
         if (!o.replay.empty()) args.insert(args.end(), {"--replay", o.replay});
-        args.insert(args.end(), {"--scale", std::to_string(o.scale)});
+        if (o.scale != 0) args.insert(args.end(), {"--scale", std::to_string(o.scale)});
         if (!o.aspect) args.push_back("--no-aspect");
         args.insert(args.end(), o.more.begin(), o.more.end());
         const fs::path& dir = o.in;
@@ -218,6 +222,10 @@ class GameWindow {
             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             if (!o.virtualPad.empty())
                 ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", o.virtualPad.c_str(), 1);
+            if (!o.audioFile.empty()) {
+                ::setenv("SDL_AUDIODRIVER", "disk", 1);
+                ::setenv("SDL_DISKAUDIOFILE", o.audioFile.c_str(), 1);
+            }
             // The window's SDL loads system libraries whose own leaks are not ours.
             ::setenv("LSAN_OPTIONS", "suppressions=" GX_LSAN_SUPPRESSIONS ":print_suppressions=0",
                      1);
@@ -248,9 +256,9 @@ class GameWindow {
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {
             // This game's window, by its process, where several play at once.
-            const std::string id =
-                shellOutput(x_.env("xdotool search --all --onlyvisible --pid " +
-                                   std::to_string(pid_) + " --name '^Gambolix$' 2>/dev/null"));
+            const std::string id = shellOutput(x_.env("xdotool search --all --onlyvisible --pid " +
+                                                      std::to_string(pid_) +
+                                                      " --name '^Gambolix( - .*)?$' 2>/dev/null"));
             if (!id.empty()) {
                 window_ = id.substr(0, id.find('\n'));
                 return true;
@@ -295,12 +303,16 @@ class GameWindow {
             ADD_FAILURE() << "no capture: " << error;
             return out;
         }
-        EXPECT_EQ(shot->width, windowWidth());
-        EXPECT_EQ(shot->height, windowHeight());
+        if (scale_ != 0) {
+            EXPECT_EQ(shot->width, windowWidth());
+            EXPECT_EQ(shot->height, windowHeight());
+        }
+        // The picture as the window places it, between its bars.
+        const Rect r = fitPicture({shot->width, shot->height}, aspect_);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
-                const int wx = std::min(windowX(x), shot->width - 1);
-                const int wy = std::min(windowY(y), shot->height - 1);
+                const int wx = std::min(r.x + (2 * x + 1) * r.w / 640, shot->width - 1);
+                const int wy = std::min(r.y + (2 * y + 1) * r.h / 400, shot->height - 1);
                 for (int k = 0; k < 3; ++k)
                     out.rgb[(y * 320 + x) * 3 + k] = shot->rgb[(wy * shot->width + wx) * 3 + k];
             }
@@ -319,6 +331,29 @@ class GameWindow {
             pause(100);
         }
         return false;
+    }
+
+    // Where the window is and its size, as the X server has it.
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+    Geometry geometry() const {
+        Geometry g;
+        const std::string out =
+            shellOutput(x_.env("xdotool getwindowgeometry --shell " + window_ + " 2>/dev/null"));
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int v = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") g.x = v;
+            if (key == "Y") g.y = v;
+            if (key == "WIDTH") g.w = v;
+            if (key == "HEIGHT") g.h = v;
+        }
+        return g;
     }
 
     void signal(int number) { ::kill(pid_, number); }
@@ -452,13 +487,23 @@ inline std::string differences(const RgbImage& a, const RgbImage& b, int x0, int
            std::to_string(fy) + ")";
 }
 
+// Where two frames differ within rows y0..y1 and columns 0..x1, leaving out the margin right of
+// the board below the title line, where the window draws its marks (muted, the keyboard pointer,
+// a watched session's state): a capture of the window matches a headless shot beside them.
+inline std::string differencesBesideMarks(const RgbImage& a, const RgbImage& b, int y0, int x1,
+                                          int y1) {
+    const std::string above = differences(a, b, 0, y0, x1, std::min(y1, kIndicatorTop - 1));
+    if (!above.empty() || y1 < kIndicatorTop) return above;
+    return differences(a, b, 0, std::max(y0, kIndicatorTop), std::min(x1, kIndicatorLeft - 1), y1);
+}
+
 // A window test: an X server of its own, or the test is skipped with the reason, and a scratch
 // folder of its own.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string whyNoX;
-        x_ = XServer::start(&whyNoX);
+        x_ = XServer::start(&whyNoX, screen_);
         if (!x_) GTEST_SKIP() << whyNoX;
     }
     XServer& x() { return *x_; }
@@ -468,6 +513,9 @@ class WindowTest : public ::testing::Test {
         if (o.in.empty()) o.in = dir();
         return GameWindow(*x_, o);
     }
+
+    // The X server's screen, for a fixture that needs another size.
+    const char* screen_ = "1280x1024x24";
 
   private:
     test::TempDir scratch_;

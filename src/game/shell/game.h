@@ -52,6 +52,10 @@ class Game {
 
     // Runs the program: start-up, then games until Esc. Returns normally when a player leaves.
     void run();
+    // Runs on from the top of a pass of the main loop, as run() would from there: a copy of the
+    // program made where the pacer was told a pass begins goes on this way. Not one of the
+    // program's routines. The program is a plain value: a copy shares only the machine.
+    void resumeAtPass();
 
     // A fingerprint of the position (the 64 squares' codes): a move changes it. Not one of the
     // program's routines; the host's undo counts its steps by it.
@@ -68,8 +72,9 @@ class Game {
     void startUp();
     void newGame();
     void slideBoardIn();
-    // Runs passes until lastKey is Esc. Returns true when the program should end, false when a
-    // new game was asked for (the caller then starts it: nothing recurses).
+    // Runs passes until lastKey is Esc, telling the pacer as each begins. Returns true when the
+    // program should end, false when a new game was asked for (the caller then starts it:
+    // nothing recurses).
     bool mainLoop();
     void loadGameData();
     void drawTitleBar();

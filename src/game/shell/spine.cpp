@@ -11,6 +11,12 @@ void Game::run() {
     while (!mainLoop());
 }
 
+void Game::resumeAtPass() {
+    if (mainLoop()) return;
+    do newGame();
+    while (!mainLoop());
+}
+
 void Game::startUp() {
     mouseStartUp();
     m.screen.setMode();
@@ -65,6 +71,7 @@ void Game::slideBoardIn() {
 
 bool Game::mainLoop() {
     while (lastKey != kEsc) {
+        m.pacer.passBegins();
         drawStatusBar();
         moveEntry();
         runCommand();

@@ -62,6 +62,14 @@ void PointerQueue::moveTo(PixelSpot at, PollTake& took) {
     took.changed = true;
 }
 
+void PointerQueue::queuedMove(PixelSpot at, PollTake& took) {
+    const PixelSpot before = spot_;
+    moveTo(at, took);
+    if (spot_ == before) return;
+    queueMoved_ = true;
+    movedPoll_ = polls_;
+}
+
 bool PointerQueue::mouseButton(int bit, bool down, PollTake& took) {
     int& mine = heldBy_[kMouseSource];
     mine = down ? (mine | bit) : (mine & ~bit);
@@ -112,18 +120,20 @@ PointerQueue::Outcome PointerQueue::run(bool oneButtonChange, PollTake& took) {
         switch (q.kind) {
             case Item::MoveBy: {
                 const PixelSpot from = pointerSpot();
-                moveTo({from.x + q.at.x, from.y + q.at.y}, took);
+                queuedMove({from.x + q.at.x, from.y + q.at.y}, took);
                 break;
             }
             case Item::MoveTo:
-                moveTo(q.at, took);
+                queuedMove(q.at, took);
                 break;
             case Item::Buttons: {
                 int now = q.mask;
                 for (const auto& [source, mask] : heldBy_)
                     if (source != q.source) now |= mask;
                 const bool press = (now & ~buttons_) != 0;
-                if (oneButtonChange && press && pressMustWait()) return Outcome::Waiting;
+                const bool justMoved = queueMoved_ && polls_ < movedPoll_ + kPollsAfterRelease;
+                if (oneButtonChange && press && (pressMustWait() || justMoved))
+                    return Outcome::Waiting;
                 heldBy_[q.source] = q.mask;
                 queue_.pop_front();
                 queuedPoll_ = polls_;

@@ -4,8 +4,11 @@
 // button changes, keys), so that its presses keep the spacing a mouse's presses get and nothing
 // overtakes them: the program needs two polls between a release and the next press to see them
 // as two events (its drain waits for a change of the buttons), so a press waits until that many
-// polls and one more have passed since the last release. No window here: the host counts the
-// polls and says where the input goes.
+// polls and one more have passed since the last release. A press that follows a queued move (a
+// finger's tap, where it came down) waits as long after the move: a move that ends the drain's
+// wait is followed by a poll at which the program reads no buttons, and a press there with its
+// release at the next would be lost. No window here: the host counts the polls and says where the
+// input goes.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +98,8 @@ class PointerQueue {
   private:
     // The buttons all sources hold together, given to the driver when they differ from its own.
     bool applyButtons(PollTake& took);
+    // A move of a queued source's, noted for the presses after it.
+    void queuedMove(PixelSpot at, PollTake& took);
     void heard(const char* kind) {
         if (heard_) heard_(kind);
     }
@@ -114,6 +119,8 @@ class PointerQueue {
     uint64_t releasePoll_ = 0;  // the poll at which the last release reached the program
     std::deque<Item> queue_;
     uint64_t queuedPoll_ = 0;  // the poll at which the queue last did something
+    bool queueMoved_ = false;
+    uint64_t movedPoll_ = 0;  // the poll at which a queued move last moved the pointer
 };
 
 }  // namespace gx

@@ -10,8 +10,13 @@ const char* const kUsage =
     "  --data DIR         change to DIR before start-up, so the data files are found there\n"
     "  --scale N          window N times the picture (default: the largest that fits)\n"
     "  --no-aspect        square pixels instead of the 4:3 picture of the day\n"
+    "  --aspect           the 4:3 picture, when the settings file says square\n"
     "  --fullscreen       start in full screen (Alt+Enter toggles)\n"
-    "  --mute             no sound\n"
+    "  --windowed         start in a window, when the settings file says full screen\n"
+    "  --mute             no sound (F9 toggles)\n"
+    "  --volume N         the sound at N percent, 0 to 100 (F10, F11 change it by 10);\n"
+    "                     headless, the --audio file's level too (default 100)\n"
+    "  --keyboard-pointer start with the keyboard pointer on (F2 toggles)\n"
     "  --no-mouse         no mouse driver, as on a PC without one, to show how the\n"
     "                     game behaves then: its keys act only on the square the\n"
     "                     cursor is on, so no game can be played through (to play\n"
@@ -30,7 +35,8 @@ const char* const kUsage =
     "  --watch CODE       watch the room of CODE without playing\n"
     "  --server URL       the room's server, nats://HOST:PORT (a comma list for a cluster;\n"
     "                     default nats://127.0.0.1:4222)\n"
-    "  --shot-scale N     F12 screenshots N times the 320x200 frame (default 1)\n"
+    "  --shot-scale N     F12 saves the bare 320x200 screen, N times (by default it\n"
+    "                     saves the picture as the window showed it, 4:3 and scaled)\n"
     "  --headless         no window: input from --script, frames to PNG files\n"
     "  --script FILE      headless: the input script\n"
     "  --shot FILE        headless: write the last frame as a PNG when the program ends\n"
@@ -40,7 +46,23 @@ const char* const kUsage =
     "  --version          print the version\n"
     "  --help             print this help\n"
     "In the window F1 shows the controls (mouse, keys, the keyboard pointer, gamepads,\n"
-    "touch) and F2 turns the keyboard pointer on and off.\n";
+    "touch), F2 turns the keyboard pointer on and off, F9 mutes, F10 and F11 change the\n"
+    "volume and F12 saves the picture.\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/gambolix/settings.conf (~/.config/gambolix/settings.conf),\n"
+    "lines of key = value, # starting a comment. An option above wins over its line. The\n"
+    "window writes back its size and place, full screen, the volume and muting when they\n"
+    "change, keeping the file's comments. The keys:\n"
+    "  scale = auto | 1..16        the window's scale while no size is remembered\n"
+    "  aspect = 4:3 | square\n"
+    "  fullscreen = yes | no\n"
+    "  window-size = WxH           the window's size, as it was left (e.g. 960x720)\n"
+    "  window-place = X,Y | centred   its place on the desktop\n"
+    "  volume = 0..100             muted = yes | no\n"
+    "  keyboard-pointer = off | on   at start\n"
+    "  screenshot = picture | screen   what F12 saves: the picture as seen, or the\n"
+    "                              bare 320x200 screen shot-scale times\n"
+    "  shot-scale = 1..16          kept-journals = 1..1000 (default 20)\n";
 
 namespace {
 
@@ -80,12 +102,18 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         std::string v;
         if (arg == "--help" || arg == "-h") return ParseOutcome::Help;
         if (arg == "--version") return ParseOutcome::Version;
-        if (arg == "--no-aspect") {
-            o->window.aspect = false;
-        } else if (arg == "--fullscreen") {
-            o->window.fullscreen = true;
+        if (arg == "--no-aspect" || arg == "--aspect") {
+            o->window.aspect = arg == "--aspect";
+            o->given.insert("aspect");
+        } else if (arg == "--fullscreen" || arg == "--windowed") {
+            o->window.fullscreen = arg == "--fullscreen";
+            o->given.insert("fullscreen");
         } else if (arg == "--mute") {
             o->window.mute = true;
+            o->given.insert("muted");
+        } else if (arg == "--keyboard-pointer") {
+            o->window.keyboardPointer = true;
+            o->given.insert("keyboard-pointer");
         } else if (arg == "--headless") {
             o->headless = true;
         } else if (arg == "--no-mouse") {
@@ -120,9 +148,19 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
         } else if (arg == "--scale") {
             if (!value(&v) || !parseInt(v, 1, 16, &o->window.scale))
                 return bad("--scale needs a whole number from 1 to 16");
+            // A scale asked for wins over the size the window was left at, too.
+            o->given.insert({"scale", "window-size"});
+        } else if (arg == "--volume") {
+            if (!value(&v) || !parseInt(v, 0, 100, &o->window.volume))
+                return bad("--volume needs a whole number from 0 to 100");
+            // A level asked for is to be heard.
+            if (!o->given.count("muted")) o->window.mute = false;
+            o->given.insert({"volume", "muted"});
         } else if (arg == "--shot-scale") {
             if (!value(&v) || !parseInt(v, 1, 16, &o->window.shotScale))
                 return bad("--shot-scale needs a whole number from 1 to 16");
+            o->window.shotOfScreen = true;
+            o->given.insert({"shot-scale", "screenshot"});
         } else if (arg == "--gap") {
             if (!value(&v) || !parseInt(v, 0, 1000000, &o->gap))
                 return bad("--gap needs a whole number of polls");

@@ -1,17 +1,28 @@
 // The command line. The game itself reads no arguments; these are the host's.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace gx {
 
-// How the window shows the picture and plays the sound.
+// How the window shows the picture and plays the sound. The settings file gives each its value
+// at start, and the command line wins over it.
 struct WindowSettings {
     int scale = 0;       // 0: the largest whole multiple that fits the desktop comfortably
     bool aspect = true;  // stretch to 4:3 as on a monitor of the day; false: square pixels
     bool fullscreen = false;
+    // The window's size in window units as the player left it (0: none, the scale decides), and
+    // its place on the desktop (none: centred).
+    int windowW = 0, windowH = 0;
+    bool placed = false;
+    int placeX = 0, placeY = 0;
     bool mute = false;
-    int shotScale = 1;       // F12 writes the frame this many times larger
+    int volume = 100;              // percent of the synthesizer's level
+    bool keyboardPointer = false;  // the keyboard pointer on at start
+    // F12 writes the bare 320x200 screen, shotScale times; otherwise the picture the player saw.
+    bool shotOfScreen = false;
+    int shotScale = 1;
     std::string latencyLog;  // when set, a line per input: the time until a frame showed it
 };
 
@@ -37,6 +48,9 @@ struct Options {
     std::string joinCode, watchCode;
     std::string server;  // nats:// addresses, comma-separated; empty: the local default
     bool inRoom() const { return newRoom || !joinCode.empty() || !watchCode.empty(); }
+    // The settings the command line gave, by their keys in the settings file ("volume"): they
+    // win over the file's lines.
+    std::set<std::string> given;
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

@@ -1,6 +1,7 @@
 #include "host/replay/input_history.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace gx {
 
@@ -13,10 +14,20 @@ bool PollEntry::motionOnly() const {
                        [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Move; });
 }
 
+namespace {
+
+uint64_t newSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 void InputHistory::add(int64_t poll, const ScriptCommand& c) {
     if (isKeyOrButton(c)) taken_.clear();
     if (entries_.empty() || entries_.back().poll != poll) entries_.push_back({poll, {}, false});
     entries_.back().commands.push_back(c);
+    entries_.back().serial = newSerial();
     end_ = std::max(end_, poll);
 }
 
@@ -29,8 +40,8 @@ void InputHistory::markStep(size_t applied) {
     }
 }
 
-void InputHistory::clearSteps() {
-    for (PollEntry& e : entries_) e.step = false;
+void InputHistory::clearSteps(size_t from) {
+    for (size_t i = from; i < entries_.size(); ++i) entries_[i].step = false;
 }
 
 int InputHistory::steps() const {
@@ -48,9 +59,18 @@ bool InputHistory::undo(int64_t from) {
     const auto cut = std::lower_bound(entries_.begin(), entries_.end(), from,
                                       [](const PollEntry& e, int64_t p) { return e.poll < p; });
     if (cut == entries_.end()) return false;
-    Taken t{static_cast<size_t>(cut - entries_.begin()), {}};
-    t.entries.assign(std::make_move_iterator(cut), std::make_move_iterator(entries_.end()));
-    entries_.erase(cut, entries_.end());
+    const auto kept = static_cast<size_t>(cut - entries_.begin());
+    Taken t{kept, {}};
+    if (kept < entries_.size() - kept) {
+        t.whole = true;
+        t.entries = std::move(entries_);
+        entries_.clear();
+        entries_.assign(std::make_move_iterator(t.entries.begin()),
+                        std::make_move_iterator(t.entries.begin() + static_cast<ptrdiff_t>(kept)));
+    } else {
+        t.entries.assign(std::make_move_iterator(cut), std::make_move_iterator(entries_.end()));
+        entries_.erase(cut, entries_.end());
+    }
     taken_.push_back(std::move(t));
     end_ = entries_.empty() ? 0 : entries_.back().poll;
     return true;
@@ -60,9 +80,16 @@ bool InputHistory::redo() {
     if (taken_.empty()) return false;
     Taken t = std::move(taken_.back());
     taken_.pop_back();
+    // Whatever came since the undo stands after the entries it kept.
     entries_.resize(std::min(entries_.size(), t.kept));
-    entries_.insert(entries_.end(), std::make_move_iterator(t.entries.begin()),
-                    std::make_move_iterator(t.entries.end()));
+    if (t.whole && entries_.size() == t.kept) {
+        std::move(entries_.begin(), entries_.end(), t.entries.begin());
+        entries_ = std::move(t.entries);
+    } else {
+        const auto taken = t.entries.begin() + static_cast<ptrdiff_t>(t.whole ? t.kept : 0);
+        entries_.insert(entries_.end(), std::make_move_iterator(taken),
+                        std::make_move_iterator(t.entries.end()));
+    }
     end_ = entries_.empty() ? 0 : entries_.back().poll;
     return true;
 }

@@ -20,6 +20,11 @@ struct PollEntry {
     // The board changed after this entry (a drop, a castling, a promotion, a new game): undo
     // takes back from here.
     bool step = false;
+    // Names this entry as it stands, in every history of the process: a new entry, or one given
+    // another command, gets a new serial; undo and redo move entries with theirs. An entry never
+    // changes its place in the list, so a serial found at place i means the first i + 1 entries
+    // are those that were there when it was given.
+    uint64_t serial = 0;
 
     bool hasKeyOrButton() const;
     // Nothing but the pointer's motion.
@@ -42,7 +47,7 @@ class InputHistory {
     // The board changed since the last poll: the last of the first `applied` entries that holds a
     // key or a button brought it (the pointer's motion never changes the board).
     void markStep(size_t applied);
-    void clearSteps();
+    void clearSteps() { clearSteps(0); }
     // The steps marked on the timeline.
     int steps() const;
     // The poll of the last step, where an undo begins; nothing when no step has been made.
@@ -56,13 +61,25 @@ class InputHistory {
     bool redo();
     bool canRedo() const { return !taken_.empty(); }
 
+    // Do the first `count` entries, the last of them `serial`, still stand at the start of the
+    // timeline?
+    bool holds(size_t count, uint64_t serial) const {
+        return count == 0 || (count <= entries_.size() && entries_[count - 1].serial == serial);
+    }
+    // Clears the steps marked from entry `from` on (a replay marks them again).
+    void clearSteps(size_t from);
+
   private:
     std::vector<PollEntry> entries_;
     int64_t end_ = 0;
-    // What each undo took back, the last one on top, and how many entries it kept.
+    // What each undo took back, the last one on top, and how many entries it kept. Whichever
+    // part is shorter is moved: the entries taken, or (`whole`) the ones kept, out of the list
+    // that is then put aside whole with their places left empty. So undo and redo cost what
+    // the shorter part holds, and an undo from the start, however long the game, nothing.
     struct Taken {
         size_t kept;
         std::vector<PollEntry> entries;
+        bool whole = false;
     };
     std::vector<Taken> taken_;
 };

@@ -1,5 +1,8 @@
 #include "host/replay/replayer.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace gx {
 
 void giveInput(const ScriptCommand& c, Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock,
@@ -71,6 +74,103 @@ void Replayer::stepMade() {
 
 void Replayer::addInput(const ScriptCommand& c, int64_t ago) {
     history_.add(poll_ - ago, c);
+    fold(c);
+}
+
+void Replayer::fold(const ScriptCommand& c) {
+    switch (c.kind) {
+        case ScriptCommand::Kind::Move:
+            state_.x = c.x / 2;
+            state_.y = c.y;
+            break;
+        case ScriptCommand::Kind::Down:
+            state_.buttons |= c.buttons;
+            break;
+        case ScriptCommand::Kind::Up:
+            state_.buttons = 0;
+            break;
+        case ScriptCommand::Kind::Clock:
+            state_.clock = c.time;
+            break;
+        default:
+            break;
+    }
+}
+
+// A pass that begins with a step under way, the board differing from the last poll's or a new
+// game slid in since, is a checkpoint: the board changes only after a pass's last poll, so each
+// step has one.
+void Replayer::passBegins() {
+    if (!copy_ || !probe_) return;
+    if (frames_ == 0 && !(haveDigest_ && probe_() != digest_)) return;
+    Place p = place();
+    const auto before = [](const Place& a, const Place& b) {
+        return a.given < b.given || (a.given == b.given && a.poll < b.poll);
+    };
+    // Once nothing can be put back, a checkpoint the timeline no longer leads to never counts.
+    if (!history_.canRedo())
+        std::erase_if(checkpoints_, [&](const std::unique_ptr<Checkpoint>& c) {
+            return !history_.holds(c->place.given, c->place.lastSerial);
+        });
+    auto at = std::lower_bound(
+        checkpoints_.begin(), checkpoints_.end(), p,
+        [&](const std::unique_ptr<Checkpoint>& c, const Place& q) { return before(c->place, q); });
+    // A replay passing a checkpoint, or starting from one, finds it held.
+    for (auto it = at; it != checkpoints_.end() && !before(p, (*it)->place); ++it)
+        if ((*it)->place.lastSerial == p.lastSerial) return;
+    auto c = std::make_unique<Checkpoint>(Checkpoint{std::move(p), pc_.save(), copy_()});
+    at = checkpoints_.insert(at, std::move(c));
+    thin(static_cast<size_t>(at - checkpoints_.begin()));
+}
+
+Replayer::Place Replayer::place() const {
+    const std::vector<PollEntry>& entries = history_.entries();
+    Place p;
+    if (replaying_) {
+        p.given = next_;
+        p.poll = poll_ + (scheduled_ - dueIn_);
+    } else {
+        p.given = entries.size();
+        p.poll = poll_;
+    }
+    p.lastSerial = p.given > 0 ? entries[p.given - 1].serial : 0;
+    p.state = state_;
+    p.digest = digest_;
+    p.haveDigest = haveDigest_;
+    p.frames = frames_;
+    return p;
+}
+
+// A replay from a checkpoint costs about the entries between it and where the replay is to
+// end. The checkpoints of the last kDenseCheckpoints steps behind the program's place are kept,
+// so that undo after undo starts close by, and the program's start, which a replay from
+// power-on would have to make again; of the others, the one dropped is the one whose loss leaves
+// the smallest gap for its distance from the place, so that the gaps grow with the distance
+// and a few checkpoints reach far back (or, after an undo, forward, for redo).
+void Replayer::thin(size_t current) {
+    while (checkpoints_.size() > kCheckpoints) {
+        const size_t n = checkpoints_.size();
+        const auto given = [&](size_t i) { return checkpoints_[i]->place.given; };
+        const size_t here = given(current);
+        size_t drop = n;
+        double least = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < n; ++i) {
+            if (i == current || given(i) == 0 || (i < current && current - i <= kDenseCheckpoints))
+                continue;
+            const size_t from = i > 0 ? given(i - 1) : 0;
+            const size_t to = i + 1 < n ? given(i + 1) : given(i);
+            const size_t distance = given(i) > here ? given(i) - here : here - given(i);
+            const double score =
+                static_cast<double>(to - from) / static_cast<double>(std::max<size_t>(distance, 1));
+            if (score < least) {
+                least = score;
+                drop = i;
+            }
+        }
+        if (drop == n) return;
+        checkpoints_.erase(checkpoints_.begin() + static_cast<ptrdiff_t>(drop));
+        if (drop < current) --current;
+    }
 }
 
 void Replayer::undo() {
@@ -107,18 +207,48 @@ void Replayer::redoLine() {
     throw RestartRequest{};
 }
 
-void Replayer::beginReplay() {
-    pc_.reset();
+std::shared_ptr<const void> Replayer::beginReplay() {
     pc_.files.hold(true);
     pc_.fm.setSilent(true);
     pc_.quietConsole(true);
     replaying_ = true;
-    next_ = 0;
-    poll_ = 0;
-    state_ = {};
-    frames_ = 0;
-    history_.clearSteps();
+    const Checkpoint* from = nullptr;
+    for (auto it = checkpoints_.rbegin(); it != checkpoints_.rend() && !from; ++it) {
+        const Place& p = (*it)->place;
+        if (history_.holds(p.given, p.lastSerial) && p.poll <= history_.end()) from = it->get();
+    }
+    if (!from) {
+        pc_.reset();
+        next_ = 0;
+        poll_ = 0;
+        state_ = {};
+        frames_ = 0;
+        history_.clearSteps();
+        schedule();
+        return nullptr;
+    }
+    pc_.restore(from->pc);
+    const Place& p = from->place;
+    poll_ = p.poll;
+    next_ = p.given;
+    state_ = p.state;
+    digest_ = p.digest;
+    haveDigest_ = p.haveDigest;
+    frames_ = p.frames;
+    // What the live host wrote down after the checkpoint for a poll before it (the window's
+    // clock, noted once something else changes) the program had already been given.
+    const std::vector<PollEntry>& entries = history_.entries();
+    for (; next_ < entries.size() && entries[next_].poll <= poll_; ++next_)
+        for (const ScriptCommand& c : entries[next_].commands) fold(c);
+    // The clock as a replay from power-on would have left it: at the last time given, or where
+    // it stands when none was.
+    if (state_.clock) pc_.virtualClock.set(*state_.clock);
+    // The steps marked before the checkpoint stand, the replay marks those after it again. Only
+    // the step the checkpoint was made for marks an entry before it (the last with a key or a
+    // button), and it comes again at the replay's first poll.
+    history_.clearSteps(p.given);
     schedule();
+    return from->program;
 }
 
 void Replayer::endReplay() {
@@ -162,17 +292,14 @@ void Replayer::schedule() {
         const int64_t rest = history_.end() - poll_;
         dueIn_ = (rest > 0 ? pollsFor(rest) : 0) + 1;
     }
+    scheduled_ = dueIn_;
 }
 
 void Replayer::apply(const PollEntry& e) {
     for (const ScriptCommand& c : e.commands) {
-        giveInput(c, pc_.keyboard, pc_.mouse, pc_.virtualClock, state_.buttons);
-        if (c.kind == ScriptCommand::Kind::Move) {
-            state_.x = c.x / 2;
-            state_.y = c.y;
-        } else if (c.kind == ScriptCommand::Kind::Clock) {
-            state_.clock = c.time;
-        }
+        int buttons = state_.buttons;
+        giveInput(c, pc_.keyboard, pc_.mouse, pc_.virtualClock, buttons);
+        fold(c);
     }
 }
 

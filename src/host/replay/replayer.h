@@ -7,11 +7,19 @@
 // The replayer sits between the PC and the live host as the PC's pacer. It counts the polls,
 // keeps the history (fed by the live host: the window's recorder or the script), marks where the
 // board changed, and during a replay answers the polls itself.
+//
+// So that a replay need not start at power-on, the replayer keeps checkpoints: at the start of
+// the pass after each step (live or replayed) a copy of the program, of the PC's devices and of
+// its own place on the timeline. A replay starts from the latest checkpoint the timeline still
+// leads to, or from power-on when there is none. The copies are few: those of the last steps,
+// and ever fewer further away (see thin()).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/replay/input_history.h"
 #include "host/replay/script.h"
@@ -61,8 +69,15 @@ class Replayer : public Pacer {
         editHeard_ = std::move(heard);
     }
 
+    // How the program in play is copied, for a checkpoint (a copy the caller's type only knows,
+    // to be run on with its resumeAtPass()). Without one no checkpoint is taken.
+    void setProgramCopier(std::function<std::shared_ptr<const void>()> copy) {
+        copy_ = std::move(copy);
+    }
+
     void poll() override;
     void animationFrame() override;
+    void passBegins() override;
 
     // ---- the live host's side ----
     // A command carried out for the program `ago` polls before the current one.
@@ -79,10 +94,12 @@ class Replayer : public Pacer {
 
     // ---- main's side ----
     InputHistory& history() { return history_; }
-    // Every device of the PC back at power-on and the files held, the sound silent and the
-    // console quiet: the program started next on the PC is given the history at its polls, then
-    // handed to the live host.
-    void beginReplay();
+    // The files held, the sound silent and the console quiet, and the PC where the replay
+    // starts: the latest checkpoint the timeline leads to, or every device at power-on. The
+    // program run next on the PC is given the rest of the history at its polls, then handed to
+    // the live host. Returns the copy of the program to run on from the top of its pass, or
+    // null: a new program, from power-on.
+    std::shared_ptr<const void> beginReplay();
     // Ends a replay where it stands (the program stopped during one).
     void endReplay();
     bool replaying() const { return replaying_; }
@@ -90,11 +107,40 @@ class Replayer : public Pacer {
     int64_t pollNumber() const { return poll_; }
     // The polls the replays answered, all told (for the benchmark and tests).
     int64_t replayedPolls() const { return replayedPolls_; }
+    // The checkpoints held (for the benchmark and tests).
+    size_t checkpoints() const { return checkpoints_.size(); }
+
+    // At most this many checkpoints are held; the steps nearest behind the program's place keep
+    // theirs, each.
+    static constexpr size_t kCheckpoints = 24;
+    static constexpr size_t kDenseCheckpoints = 8;
 
     // For tests: replay every poll of every gap (no cutting, no merging of motion).
     void replayEveryPoll(bool every) { everyPoll_ = every; }
 
   private:
+    // Where the replayer stands on the timeline at the start of a pass.
+    struct Place {
+        // The poll; in a replay that cuts still spells, the polls answered since the last entry
+        // are counted as the timeline's.
+        int64_t poll = 0;
+        size_t given = 0;         // the entries given or passed over
+        uint64_t lastSerial = 0;  // the serial of the last of them
+        InputState state;         // what they gave
+        uint64_t digest = 0;      // the board at the last poll
+        bool haveDigest = false;
+        int64_t frames = 0;
+    };
+    struct Checkpoint {
+        Place place;
+        Pc::State pc;
+        std::shared_ptr<const void> program;
+    };
+    Place place() const;
+    // Drops checkpoints until no more than kCheckpoints are held; `current` (an index into
+    // checkpoints_) is the program's place.
+    void thin(size_t current);
+
     void noteBoard();
     // Answers a poll of the replay; false when the replay is over and the poll goes live.
     bool replayPoll();
@@ -104,6 +150,7 @@ class Replayer : public Pacer {
     void schedule();
     void handOver();
     void stepMade();
+    void fold(const ScriptCommand& c);
 
     Pc& pc_;
     Pacer* live_ = nullptr;
@@ -122,11 +169,16 @@ class Replayer : public Pacer {
 
     bool replaying_ = false;
     bool everyPoll_ = false;
-    size_t next_ = 0;     // the next entry to give
-    int64_t dueIn_ = 0;   // the polls until it is due (1: this one)
-    bool toEnd_ = false;  // the entries are given: what is due is the end
-    InputState state_;    // what the replay has given
+    size_t next_ = 0;        // the next entry to give
+    int64_t dueIn_ = 0;      // the polls until it is due (1: this one)
+    int64_t scheduled_ = 0;  // what dueIn_ was when the last entry was given
+    bool toEnd_ = false;     // the entries are given: what is due is the end
+    InputState state_;       // what the program has been given
     int64_t replayedPolls_ = 0;
+
+    std::function<std::shared_ptr<const void>()> copy_;
+    // In the order of their places on the timeline: entries given, then poll.
+    std::vector<std::unique_ptr<Checkpoint>> checkpoints_;
 };
 
 }  // namespace gx

@@ -169,22 +169,6 @@ bool ScriptList::next(ScriptCommand& c) {
     return true;
 }
 
-std::string shownText(std::string_view raw, size_t longest) {
-    std::string shown;
-    for (size_t i = 0; i < raw.size() && i < longest; ++i) {
-        const auto ch = static_cast<unsigned char>(raw[i]);
-        if (ch >= 0x20 && ch < 0x7F) {
-            shown += static_cast<char>(ch);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-            shown += hex;
-        }
-    }
-    if (raw.size() > longest) shown += "...";
-    return shown;
-}
-
 LineReader::LineReader(const std::string& path, const std::string& what, bool fifoToo)
     : path_(path), what_(what) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

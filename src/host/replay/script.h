@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/shared/shown_text.h"
 #include "machine/clock.h"
 
 namespace gx {
@@ -78,11 +79,6 @@ class ScriptList : public ScriptSource {
     std::vector<ScriptCommand> commands_;
     size_t next_ = 0;
 };
-
-// Text from a file as a message shows it: cut to `longest` characters, every byte that is not
-// printable (control characters, escapes, DEL) as \xNN, so that nothing a file holds can reach a
-// terminal or the picture as anything but plain text.
-std::string shownText(std::string_view raw, size_t longest = 80);
 
 // A file read a line at a time, each at most kMaxScriptLine characters. Opened without waiting:
 // a FIFO with no writer does not hold the open up. Throws ScriptError, naming `what` ("the

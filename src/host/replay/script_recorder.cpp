@@ -126,9 +126,27 @@ void ScriptRecorder::restart(const InputState& state) {
 void ScriptRecorder::finish() {
     if (finished_) return;
     finished_ = true;
-    // The runner ends the program at the poll after the last one that returned.
-    out_ << "wait " << (polls_ + 1 - written_) << '\n';
+    out_ << closingLines();
     flush();
+}
+
+std::string ScriptRecorder::closingLines() const {
+    // The runner ends the program at the poll after the last one that returned. A change of the
+    // clock's text since the last input (a title message timing out in the last still spell) is
+    // given at the poll it came, so that the replay ends on the screen the session did.
+    std::string lines;
+    int64_t at = written_;
+    if (pendingClock_) {
+        ScriptCommand c;
+        c.kind = ScriptCommand::Kind::Wait;
+        c.polls = static_cast<int>(pendingPoll_ - written_);
+        lines += *scriptLine(c) + '\n';
+        c.kind = ScriptCommand::Kind::Clock;
+        c.time = *pendingClock_;
+        lines += *scriptLine(c) + '\n';
+        at = pendingPoll_;
+    }
+    return lines + "wait " + std::to_string(polls_ + 1 - at) + "\n";
 }
 
 }  // namespace gx

@@ -45,6 +45,10 @@ class ScriptRecorder {
     // The program has ended, by itself or in the poll after the last one that returned (a quit
     // asked for by the window or a signal). Either way the replay ends at that same poll.
     void finish();
+    // What finish() would write now: the wait that brings a replay to the poll after the last
+    // one that returned, and the clock's change in the still spell before it, so that a copy of
+    // the lines taken mid-session replays to where it stands.
+    std::string closingLines() const;
 
   private:
     // Writes `c` as a line of the poll under way and hands it on, `ago` polls back.

@@ -31,6 +31,15 @@ int largestFittingScale(Size desktop, bool aspect) {
     return std::max(1, std::min(desktop.w / u.w, desktop.h / u.h));
 }
 
+bool showsOnADisplay(const Rect& window, const std::vector<Rect>& displays) {
+    for (const Rect& d : displays) {
+        const long w = std::min<long>(window.x + window.w, d.x + d.w) - std::max(window.x, d.x);
+        const long h = std::min<long>(window.y + window.h, d.y + d.h) - std::max(window.y, d.y);
+        if (w >= std::min(100, window.w) && h >= std::min(40, window.h)) return true;
+    }
+    return false;
+}
+
 Rect fitPicture(Size window, bool aspect) {
     const Size u = pictureUnits(aspect);
     if (window.w <= 0 || window.h <= 0) return {0, 0, 0, 0};

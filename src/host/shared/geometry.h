@@ -16,6 +16,7 @@ struct Size {
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Rect&) const = default;
+    Size size() const { return {w, h}; }
 };
 
 struct PixelSpot {
@@ -37,6 +38,10 @@ int chooseScale(Size desktop, bool aspect);
 // The largest whole scale whose window fits the desktop at all (at least 1; any scale when the
 // desktop's size is unknown).
 int largestFittingScale(Size desktop, bool aspect);
+
+// Whether a window at `window` (a remembered place and size) would show enough of itself on one
+// of the displays to be found and moved: at least 100x40 units of it on one of them.
+bool showsOnADisplay(const Rect& window, const std::vector<Rect>& displays);
 
 // The picture's place in a window (or its drawable area) of the given size: as large as fits
 // with its shape kept, centred, the rest left to black bars.

@@ -12,31 +12,25 @@ namespace gx {
 
 const std::vector<HelpLine>& helpLines() {
     static const std::vector<HelpLine> lines = {
-        {"", "Gambolix: how to play", 9},
-        {"", "", 1},
-        {"Mouse", "left button: pick up a piece", kHelpTextColumn},
-        {"", "right button: drop it, judged", kHelpTextColumn},
-        {"Keys", "5 or q: pick up   n: new game", kHelpTextColumn},
+        {"Mouse", "left: pick up a piece", kHelpTextColumn},
+        {"", "right: drop it, judged", kHelpTextColumn},
+        {"Keys", "5 or q: pick up    n: new game", kHelpTextColumn},
         {"", "Enter or e: drop, not judged", kHelpTextColumn},
-        {"", "y or n: castle?   Esc: leave", kHelpTextColumn},
+        {"", "y or n: castle?    Esc: leave", kHelpTextColumn},
         {"F2", "keyboard pointer on and off:", kHelpTextColumn},
-        {"", "arrows move a square, with", kHelpTextColumn},
-        {"", "Shift a pixel; Space is the", kHelpTextColumn},
-        {"", "left button, Enter the right", kHelpTextColumn},
-        {"Pad", "stick, d-pad: move  A: left", kHelpTextColumn},
-        {"", "B: right  RB: drop, not judged", kHelpTextColumn},
-        {"", "Y, X: castle yes, no  LB: help", kHelpTextColumn},
-        {"", "hold Start: new game", kHelpTextColumn},
-        {"", "hold Back: leave", kHelpTextColumn},
+        {"", "arrows: a square (Shift: pixel)", kHelpTextColumn},
+        {"", "Space: left    Enter: right", kHelpTextColumn},
+        {"Pad", "stick, d-pad: move    A: left", kHelpTextColumn},
+        {"", "B: right   RB: drop, not judged", kHelpTextColumn},
+        {"", "Y, X: castle?    LB: this help", kHelpTextColumn},
+        {"", "hold Start: new, Back: leave", kHelpTextColumn},
         {"Touch", "tap: left   hold still: right", kHelpTextColumn},
-        {"", "", 1},
-        {"", "No turns, no check: a king is taken", 1},
-        {"", "like any piece. To castle, drop the", 1},
-        {"", "king on b or g, answer y: the rook", 1},
-        {"", "stays. After a click or a key, move", 1},
-        {"", "the pointer before the next key.", 1},
-        {"", "", 1},
-        {"", "F1 shows this again; any key closes.", 1},
+        {"Undo", "Ctrl+Z    redo: Ctrl+Y", kHelpTextColumn},
+        {"Screen", "Alt+Enter: full screen on, off", kHelpTextColumn},
+        {"Shot", "F12: the picture into a PNG", kHelpTextColumn},
+        {"Sound", "F9: mute    F10, F11: volume", kHelpTextColumn},
+        {"Help", "F1: this page; any key closes", kHelpTextColumn},
+        {"", "No turns, no check: kings are taken.", 1},
     };
     return lines;
 }
@@ -57,11 +51,11 @@ void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
     if (frame.size() < static_cast<size_t>(Screen::kWidth) * Screen::kHeight) return;
     std::fill(frame.begin(), frame.begin() + Screen::kWidth * Screen::kHeight, colours.paper);
     const std::vector<HelpLine>& lines = helpLines();
-    for (int row = 0; row < static_cast<int>(lines.size()) && row < Screen::kRows; ++row) {
+    for (size_t row = 0; row < lines.size(); ++row) {
         const HelpLine& line = lines[row];
-        drawText(frame, line.label, 8, row * 8, colours.accent);
-        drawText(frame, line.text, line.column * 8, row * 8,
-                 row == 0 ? colours.accent : colours.ink);
+        const int y = kHelpTop + static_cast<int>(row) * kHelpLinePitch;
+        drawText(frame, line.label, 8, y, colours.accent);
+        drawText(frame, line.text, line.column * 8, y, row == 0 ? colours.accent : colours.ink);
     }
 }
 

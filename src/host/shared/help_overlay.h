@@ -1,8 +1,10 @@
-// The help overlay: every way to play (mouse, keys, the keyboard pointer, a gamepad, touch) and
-// what the game does and does not do, on one page of the screen's own 40x25 text grid in the
-// machine's font. The window draws it over the frame it presents, never into the screen, so
-// that screenshots and recordings never hold it. It is shown once on the first start; a file in
-// the user's configuration folder remembers that it has been.
+// The help overlay: every control of the window (the mouse, the game's keys, the keyboard
+// pointer, a gamepad, touch, undo and redo, full screen, screenshots, the sound, the help itself)
+// on one page in the machine's font, a line of the page every 10 pixels so that a gap of two
+// pixel rows keeps each line's descenders off the next, with a margin all round. The window draws
+// it over the frame it presents, never into the screen, so that screenshots and recordings never
+// hold it. It is shown once on the first start; a file in the user's configuration folder
+// remembers that it has been.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,16 @@
 namespace gx {
 
 // One line of the page: a label in the accent colour at column 1 and its text at column
-// kHelpTextColumn, or, without a label, a text from column 1.
+// kHelpTextColumn, or, without a label, a text from column 1. Each line is whole: a section's
+// text never runs on into the next one's line.
 struct HelpLine {
     std::string label;
     std::string text;
     int column = 1;
 };
 inline constexpr int kHelpTextColumn = 8;
+// Where the lines stand: the first line's top row, and a line every kHelpLinePitch rows.
+inline constexpr int kHelpTop = 5, kHelpLinePitch = 10;
 
 const std::vector<HelpLine>& helpLines();
 
@@ -28,13 +33,15 @@ const std::vector<HelpLine>& helpLines();
 struct HelpRgb {
     uint8_t r, g, b;
 };
-inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80};
+inline constexpr HelpRgb kHelpPaper{12, 16, 40}, kHelpInk{200, 200, 200}, kHelpAccent{255, 215, 80},
+    kHelpDim{80, 84, 110};
 
 // Those colours in the frame's pixel format; by default 0xAARRGGBB.
 struct HelpColours {
     uint32_t paper = argb(kHelpPaper);
     uint32_t ink = argb(kHelpInk);
     uint32_t accent = argb(kHelpAccent);
+    uint32_t dim = argb(kHelpDim);  // what is off
 
     static constexpr uint32_t argb(HelpRgb c) {
         return 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;

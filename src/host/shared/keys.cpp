@@ -80,6 +80,12 @@ KeyTranslator::Press KeyTranslator::keyDown(int usage, bool alt) {
         press.host = HostKey::ToggleFullscreen;
         return press;
     }
+    if (soundKeys_ && usage >= hid::kF9 && usage <= hid::kF11) {
+        press.host = usage == hid::kF9    ? HostKey::Mute
+                     : usage == hid::kF10 ? HostKey::VolumeDown
+                                          : HostKey::VolumeUp;
+        return press;
+    }
     if (usage == hid::kF12 || usage == hid::kF1 || usage == hid::kF2) {
         press.host = usage == hid::kF12  ? HostKey::Screenshot
                      : usage == hid::kF1 ? HostKey::Help

@@ -12,7 +12,7 @@ namespace gx {
 // Physical keys by their USB HID keyboard usage ids (SDL's scancodes are these same numbers).
 namespace hid {
 inline constexpr int kReturn = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44;
-inline constexpr int kF1 = 58, kF2 = 59, kF10 = 67, kF11 = 68, kF12 = 69;
+inline constexpr int kF1 = 58, kF2 = 59, kF9 = 66, kF10 = 67, kF11 = 68, kF12 = 69;
 inline constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77,
                      kPageDown = 78, kRight = 79, kLeft = 80, kDown = 81, kUp = 82;
 inline constexpr int kKeypadEnter = 88, kKeypad1 = 89, kKeypad9 = 97, kKeypad0 = 98;
@@ -29,6 +29,9 @@ enum class HostKey {
     KeyboardPointer,   // F2: the keyboard pointer on or off
     Undo,              // Ctrl+Z
     Redo,              // Ctrl+Y, Ctrl+Shift+Z
+    Mute,              // F9: the sound muted or heard again
+    VolumeDown,        // F10
+    VolumeUp,          // F11
 };
 
 // Ctrl+Z takes a move back, Ctrl+Y and Ctrl+Shift+Z put it back, by the letter the keyboard
@@ -44,9 +47,12 @@ bool isModifierKey(int usage);
 // window's text input, so that shift and the keyboard layout work; a key press gives a text by
 // itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F3 to
 // F11: a zero and the PC scan code) and for the keypad's digits, which are digits whatever the
-// state of NumLock. Alt+Enter, F1, F2 and F12 are the window's own keys.
+// state of NumLock. Alt+Enter, F1, F2 and F12 are the host's own keys; with `soundKeys` (the
+// window, which plays the sound itself) F9, F10 and F11 are too.
 class KeyTranslator {
   public:
+    explicit KeyTranslator(bool soundKeys = false) : soundKeys_(soundKeys) {}
+
     struct Press {
         HostKey host = HostKey::None;
         std::vector<std::string> keys;
@@ -58,6 +64,7 @@ class KeyTranslator {
     std::vector<std::string> textInput(std::string_view utf8);
 
   private:
+    bool soundKeys_;
     std::string echo_;
 };
 

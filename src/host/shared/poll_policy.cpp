@@ -2,6 +2,10 @@
 
 namespace gx {
 
+uint64_t PollHost::idleWakeNs(uint64_t nowNs) {
+    return nowNs + PollPolicy::kIdleWakeNs;
+}
+
 void PollPolicy::takeBeat(uint64_t now) {
     if (now >= nextFrameNs_ && now - nextFrameNs_ < periodNs_)
         nextFrameNs_ += periodNs_;
@@ -10,6 +14,7 @@ void PollPolicy::takeBeat(uint64_t now) {
 }
 
 void PollPolicy::show(PollHost& host) {
+    quietPolls_ = 0;
     host.present();
     takeBeat(host.nowNs());
 }
@@ -22,6 +27,7 @@ void PollPolicy::poll(PollHost& host) {
     // A key or a button goes to the program at once, and the frame with its answer is shown at
     // the next poll, when the program has drawn it. A press held back waits for polls, so the
     // program gets them without a sleep between.
+    if (p.input || p.held || p.changed) quietPolls_ = 0;
     if (p.input || p.held) {
         answerDue_ |= p.input;
         return returnToProgram();
@@ -39,7 +45,18 @@ void PollPolicy::poll(PollHost& host) {
     } else {
         // Something to show waits for the next frame; nothing at all, for the idle wake.
         const bool toShow = p.changed || host.frameChanged() || host.pointerDriven();
-        w = host.waitUntil(toShow ? nextFrameNs_ : host.nowNs() + kIdleWakeNs, nextFrameNs_, true);
+        uint64_t deadline = nextFrameNs_;
+        if (!toShow) {
+            const uint64_t now = host.nowNs();
+            deadline = host.idleWakeNs(now);
+            if (deadline > now + kIdleWakeNs && quietPolls_ < kSettlePolls) {
+                ++quietPolls_;
+                return returnToProgram();
+            }
+        }
+        w = host.waitUntil(deadline, nextFrameNs_, true);
+        // Woken by its deadline alone: the clock's new second, whose passes come at once.
+        if (!toShow) quietPolls_ = 0;
     }
     host.keepSound();
     pointerMoving_ = p.changed || w.changed;

@@ -42,12 +42,20 @@ class PollHost {
     virtual PollTake waitForFrame(uint64_t frameNs) = 0;
     // A stick or a held direction moves the pointer frame by frame.
     virtual bool pointerDriven() { return false; }
+    // When the program, with nothing to do, is next woken: by default PollPolicy::kIdleWakeNs
+    // from `nowNs`. A host that knows when the program's clock text next changes, the one thing
+    // that changes while no input comes, may wake it only then.
+    virtual uint64_t idleWakeNs(uint64_t nowNs);
 };
 
 class PollPolicy {
   public:
     // While nothing changes, the program is woken this often.
     static constexpr uint64_t kIdleWakeNs = 100'000'000;
+    // Before an idle sleep longer than that, the program gets this many polls in a row at once,
+    // with nothing new: enough to settle into its wait after an input or a frame, and, after a
+    // sleep has ended at the clock's new second, for a title message to run out (three passes).
+    static constexpr int kSettlePolls = 3;
 
     explicit PollPolicy(uint64_t framePeriodNs) : periodNs_(framePeriodNs) {}
 
@@ -76,6 +84,7 @@ class PollPolicy {
     uint64_t nextFrameNs_ = 0;
     bool answerDue_ = false;      // the program is answering an input: show it at the next poll
     bool pointerMoving_ = false;  // the last poll that waited saw the pointer move
+    int quietPolls_ = 0;          // polls in a row that returned at once with nothing new
     uint64_t returnedNs_ = 0;     // when the last poll returned to the program
 };
 

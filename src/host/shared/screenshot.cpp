@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "machine/png_image.h"
 
@@ -23,7 +25,21 @@ std::string screenshotName(const std::tm& when,
     return name;
 }
 
-std::string saveScreenshot(const Screen& screen, int n, std::string* error) {
+RgbImage shownPicture(const Screen& screen, Size size) {
+    const RgbImage frame = renderScreen(screen);
+    if (size.w <= 0 || size.h <= 0) return frame;
+    const std::vector<int> columns = sampleMap(size.w, Screen::kWidth);
+    const std::vector<int> rows = sampleMap(size.h, Screen::kHeight);
+    RgbImage out{size.w, size.h, std::vector<uint8_t>(static_cast<size_t>(size.w) * size.h * 3)};
+    for (int y = 0; y < size.h; ++y) {
+        const uint8_t* in = frame.rgb.data() + static_cast<size_t>(rows[y]) * Screen::kWidth * 3;
+        uint8_t* row = out.rgb.data() + static_cast<size_t>(y) * size.w * 3;
+        for (int x = 0; x < size.w; ++x) std::memcpy(row + 3 * x, in + 3 * columns[x], 3);
+    }
+    return out;
+}
+
+std::string saveScreenshot(const RgbImage& image, std::string* error) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -34,7 +50,7 @@ std::string saveScreenshot(const Screen& screen, int n, std::string* error) {
         ::close(fd);
         return false;
     });
-    if (!writeScreenshot(screen, name, n, error)) {
+    if (!writePng(name, image, error)) {
         std::remove(name.c_str());
         return {};
     }

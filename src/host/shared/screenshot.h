@@ -1,12 +1,15 @@
-// Screenshots: the program's 320x200 frame (never the pointer or the help) as a PNG, for the
-// headless runner's --shot and shot lines, and for the window's F12, which names its file by the
-// date and time it was taken.
+// Screenshots: the program's 320x200 frame (never the pointer, the help or the window's marks)
+// as a PNG, for the headless runner's --shot and shot lines, and for the window's F12, which
+// names its file by the date and time it was taken and saves the picture as the window shows it
+// (4:3 and scaled, each pixel as sharp as on the screen), or the bare frame when asked.
 #pragma once
 
 #include <ctime>
 #include <functional>
 #include <string>
 
+#include "host/shared/geometry.h"
+#include "machine/png_image.h"
 #include "machine/screen.h"
 
 namespace gx {
@@ -19,9 +22,12 @@ bool writeScreenshot(const Screen& screen, const std::string& path, int scale, s
 std::string screenshotName(const std::tm& when,
                            const std::function<bool(const std::string&)>& taken);
 
-// Writes the screen, scaled n times, into the current directory (the one the program was started
-// in) under a new name made by screenshotName for now. Returns the file's path, or "" with *error
-// set.
-std::string saveScreenshot(const Screen& screen, int n, std::string* error);
+// The screen as a window shows it in a picture of `size` pixels: each window pixel takes the
+// screen pixel the window's nearest-neighbour scaling gives it, so the file is what was seen.
+RgbImage shownPicture(const Screen& screen, Size size);
+
+// Writes `image` into the current directory (the one the program was started in) under a new
+// name made by screenshotName for now. Returns the file's path, or "" with *error set.
+std::string saveScreenshot(const RgbImage& image, std::string* error);
 
 }  // namespace gx

@@ -1,46 +1,99 @@
-// The page around the program: the canvas and its scaling, the pointer and key events queued for
-// the web host, the audio context and its worklet, full screen, data sets dropped on the page,
-// and the state after a run has ended. Loaded before the module (game.js), which reaches it
-// through Gx.
+// The page around the program: the canvas and its fit to the screen, the pointers (mouse, pen,
+// touch), keys and gamepads queued for the web host, which puts them through the window's input
+// rules; the audio context and its worklet, full screen, the help, undo and redo, the journal kept
+// in the browser's storage, saved and opened, data sets dropped on the page, the state after a
+// run has ended, and the service worker that lets the page play offline. Loaded before the
+// module (game.js), which reaches it through Gx.
 'use strict';
 
 const Gx = (() => {
   const kWidth = 320;
   const kHeight = 200;
   const kBundledData = '/data';
-  const frameCanvas = document.getElementById('frame');
-  const pointerCanvas = document.getElementById('pointer');
-  const screenBox = document.getElementById('screen');
-  const stage = document.getElementById('stage');
-  const statusText = document.getElementById('status');
-  const endedBox = document.getElementById('ended');
-  const endedText = document.getElementById('ended-text');
-  const againButton = document.getElementById('again');
-  const againAfterReport = document.getElementById('again-after-report');
+  const $ = (id) => document.getElementById(id);
+  const frameCanvas = $('frame');
+  const pointerCanvas = $('pointer');
+  const screenBox = $('screen');
+  const stage = $('stage');
+  const statusText = $('status');
+  const endedBox = $('ended');
+  const endedText = $('ended-text');
+  const againButton = $('again');
+  const againAfterReport = $('again-after-report');
+  const takeBackButton = $('take-back');
+  const helpDialog = $('help');
+  const undoButton = $('undo');
+  const redoButton = $('redo');
+  const soundButton = $('sound');
   const frameContext = frameCanvas.getContext('2d', { alpha: false });
   const pointerContext = pointerCanvas.getContext('2d');
   const frameImage = frameContext.createImageData(kWidth, kHeight);
   const params = new URLSearchParams(location.search);
   const aspect = !params.has('no-aspect');
 
-  // ---- the picture's size: 4:3 (or square pixels), whole multiples where the page allows ----
+  // What the browser keeps for the page: whether the help has been shown, the sound's and the
+  // keyboard pointer's state, and the journal of the game in play.
+  function stored(key) {
+    try {
+      return localStorage.getItem(`gambolix.${key}`);
+    } catch (e) {
+      return null;
+    }
+  }
+  function store(key, value) {
+    try {
+      if (value === null) localStorage.removeItem(`gambolix.${key}`);
+      else localStorage.setItem(`gambolix.${key}`, value);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // ---- the picture's size ----
+  // As large as the stage allows with the picture's shape (4:3, or square pixels), in device
+  // pixels: a whole multiple of the picture's units where that keeps at least kWholeShare of the
+  // largest fit, otherwise the largest fit itself, each picture pixel then one or the other of two
+  // widths (nearest neighbour, never smoothed). Placed on whole device pixels, centred.
+  const kWholeShare = 0.85;
+  const fitted = { cssWidth: 0, cssHeight: 0, deviceWidth: 0, deviceHeight: 0, whole: false };
+
   function fit() {
+    const dpr = window.devicePixelRatio || 1;
     const unitsW = kWidth;
     const unitsH = aspect ? 240 : kHeight;
-    const availW = stage.clientWidth;
-    const availH = stage.clientHeight;
-    let scale = Math.floor(Math.min(availW / unitsW, availH / unitsH));
-    if (scale < 1) scale = Math.min(availW / unitsW, availH / unitsH);
-    screenBox.style.width = `${Math.floor(unitsW * scale)}px`;
-    screenBox.style.height = `${Math.floor(unitsH * scale)}px`;
+    const box = stage.getBoundingClientRect();
+    const availW = Math.floor(box.width * dpr);
+    const availH = Math.floor(box.height * dpr);
+    const largest = Math.min(availW / unitsW, availH / unitsH);
+    const whole = Math.floor(largest);
+    const useWhole = whole >= 1 && whole >= kWholeShare * largest;
+    const scale = useWhole ? whole : largest;
+    const w = Math.max(1, Math.floor(unitsW * scale));
+    const h = Math.max(1, Math.floor(unitsH * scale));
+    // The box's own place in device pixels, so that the picture starts on a whole one.
+    const left = Math.round(box.left * dpr + (availW - w) / 2) / dpr - box.left;
+    const top = Math.round(box.top * dpr + (availH - h) / 2) / dpr - box.top;
+    Object.assign(screenBox.style, {
+      width: `${w / dpr}px`, height: `${h / dpr}px`, left: `${left}px`, top: `${top}px`,
+    });
+    Object.assign(fitted, { cssWidth: w / dpr, cssHeight: h / dpr, deviceWidth: w, deviceHeight: h,
+                            whole: useWhole });
+    screenBox.hidden = false;
   }
+  // The observer's first call comes with the page's first layout, before anything is painted.
+  new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);
-  fit();
 
-  // ---- events for the host: [kind, a, b, c, d] ----
-  const kMotion = 1, kButton = 2, kKey = 3, kText = 4, kNewRun = 5;
+  // ---- events for the host: [kind, a, b, c, d, e] ----
+  const kMotion = 1, kButton = 2, kKeyDown = 3, kText = 4, kNewRun = 5, kRedraw = 6, kKeyUp = 7,
+    kFinger = 8, kPadAdded = 9, kPadRemoved = 10, kPadButton = 11, kPadAxis = 12, kEdit = 13,
+    kHelp = 14;
+  const kAlt = 1, kCtrl = 2, kShift = 4, kRepeat = 8;
   // A wait no longer than this is for the next frame: something waits to be shown.
   const kFrameWaitMs = 34;
+  // A wait longer than this is the idle program's sleep until its clock's next second.
+  const kCalmWaitMs = 150;
   const events = [];
   let waiter = null;
   let lastSpot = null;
@@ -54,13 +107,25 @@ const Gx = (() => {
     w.resolve();
   }
 
+  // Events that only move something: shown at the next frame, the last of a run standing for
+  // all of it.
+  function movesOnly(e) {
+    return e[0] === kMotion || (e[0] === kFinger && e[1] === 1) || e[0] === kPadAxis;
+  }
+  function sameMove(a, b) {
+    if (a[0] !== b[0]) return false;
+    if (a[0] === kFinger) return a[1] === 1 && b[1] === 1 && a[2] === b[2];
+    if (a[0] === kPadAxis) return a[1] === b[1] && a[2] === b[2];
+    return true;
+  }
+
   function push(event) {
     const last = events[events.length - 1];
     // A moving mouse sends many reports; between two reads only the last place counts.
-    if (event[0] === kMotion && last && last[0] === kMotion) events[events.length - 1] = event;
+    if (movesOnly(event) && last && sameMove(last, event)) events[events.length - 1] = event;
     else events.push(event);
     if (!waiter || !waiter.endOnInput) return;
-    if (event[0] !== kMotion) {
+    if (!movesOnly(event)) {
       wake();
     } else if (!waiter.motionTimer) {
       const w = waiter;
@@ -81,30 +146,100 @@ const Gx = (() => {
     const [x, y] = spotAt(e.clientX, e.clientY);
     if (lastSpot && lastSpot[0] === x && lastSpot[1] === y) return;
     lastSpot = [x, y];
-    push([kMotion, x, y, 0, 0]);
+    push([kMotion, x, y]);
   }
 
-  const buttonBits = { 0: 1, 2: 2 };
-  window.addEventListener('mousemove', motion);
-  frameCanvas.parentElement.addEventListener('mousedown', (e) => {
+  // Focus the pointer moved to the board: the board's ring shows only for the keyboard's.
+  const kPointerFocus = { preventScroll: true, focusVisible: false };
+
+  // ---- pointers: the mouse, a pen, fingers ----
+  // The mouse's buttons are the driver's, pressed on the picture and let go anywhere (the picture
+  // holds the pointer while one is down). A finger or a pen's tip on the picture is the window's
+  // touch: the pointer follows it, a tap is the left button, held still for half a second the
+  // right one (the host's rule); a pen above the picture moves the pointer.
+  let mouseHeld = 0;
+  const fingers = new Set();
+
+  function mouseButtons(e) {
+    const now = e.buttons & 3;
+    if (now === mouseHeld) return;
+    const [x, y] = spotAt(e.clientX, e.clientY);
+    for (const bit of [1, 2]) {
+      if ((now & bit) === (mouseHeld & bit)) continue;
+      push([kButton, bit, now & bit ? 1 : 0, x, y]);
+    }
+    mouseHeld = now;
+  }
+
+  // When an event came, in the page's ms (the host's clock): a long press and a held button
+  // count from then, however late the host takes them in.
+  const cameAt = (e) => Math.max(1, Math.round(e ? e.timeStamp : performance.now()));
+
+  function finger(phase, e) {
+    const [x, y] = spotAt(e.clientX, e.clientY);
+    push([kFinger, phase, e.pointerId, x, y, cameAt(e)]);
+  }
+
+  function onPicture(e) {
+    return !e.target.closest('#ended');
+  }
+
+  screenBox.addEventListener('pointerdown', (e) => {
     startAudio();
-    const bit = buttonBits[e.button];
-    if (!bit || !running) return;
+    if (!onPicture(e)) return;
     e.preventDefault();
-    motion(e);
-    push([kButton, bit, 1, 0, 0]);
+    if (helpDialog.open) return;
+    frameCanvas.focus(kPointerFocus);
+    if (!running) return;
+    screenBox.setPointerCapture(e.pointerId);
+    if (e.pointerType === 'mouse') {
+      motion(e);
+      mouseButtons(e);
+    } else {
+      fingers.add(e.pointerId);
+      finger(0, e);
+    }
   });
-  window.addEventListener('mouseup', (e) => {
-    const bit = buttonBits[e.button];
-    if (!bit) return;
-    motion(e);
-    push([kButton, bit, 0, 0, 0]);
+  screenBox.addEventListener('pointermove', (e) => {
+    if (e.pointerType === 'mouse' && mouseHeld !== 0) {
+      motion(e);
+      mouseButtons(e);  // a second button pressed while one is down
+    } else if (fingers.has(e.pointerId)) {
+      finger(1, e);
+    }
   });
-  // The right button is the game's: no menu opens over the picture.
+  const lift = (e) => {
+    if (e.pointerType !== 'mouse') {
+      if (fingers.delete(e.pointerId)) finger(2, e);
+      return;
+    }
+    if (e.type === 'pointerup') {
+      motion(e);
+      mouseButtons(e);
+      return;
+    }
+    // The picture lost the pointer with buttons down (a menu of the browser's, another window):
+    // they are let go where the pointer was.
+    for (const bit of [1, 2])
+      if (mouseHeld & bit) push([kButton, bit, 0, ...(lastSpot || [0, 0])]);
+    mouseHeld = 0;
+  };
+  screenBox.addEventListener('pointerup', lift);
+  screenBox.addEventListener('pointercancel', lift);
+  screenBox.addEventListener('lostpointercapture', lift);
+  // The mouse over the page, and a pen above the picture, move the pointer.
+  window.addEventListener('pointermove', (e) => {
+    if (!running || fingers.has(e.pointerId)) return;
+    if (e.pointerType === 'mouse' || (e.pointerType === 'pen' && e.buttons === 0 &&
+                                      e.target.closest && e.target.closest('#screen')))
+      motion(e);
+  });
+  // The right button and a long press are the game's: no menu opens over the picture.
   screenBox.addEventListener('contextmenu', (e) => e.preventDefault());
 
+  // ---- keys ----
   // The keys' HID usages (the numbers the window's key rules use): those that give the program a
-  // text by themselves, and the modifiers, which give nothing.
+  // text by themselves, the modifiers, which give nothing, and the keyboard pointer's.
   const usages = {
     Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44,
     Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78,
@@ -115,43 +250,182 @@ const Gx = (() => {
     ShiftRight: 229, AltRight: 230, MetaRight: 231,
   };
   for (let i = 1; i <= 12; ++i) usages[`F${i}`] = 57 + i;
-  // Keys left to the browser: reload, its own full screen, its tools.
-  const browserKeys = new Set(['F5', 'F11', 'F12']);
+  // Keys left to the browser: reload, its own full screen, its tools, and Tab, which moves
+  // between the board and the page's buttons.
+  const browserKeys = new Set(['F5', 'F11', 'F12', 'Tab']);
+  // While the help shows, these move about in it; any other key puts it away.
+  const helpKeys = new Set(['Tab', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End',
+                            'F5', 'F11', 'F12']);
+
+  // The board has the focus: its keys are the game's. Elsewhere they are the page's (a button's
+  // Enter and Space), but for F1 and Alt+Enter.
+  function boardHasFocus() {
+    const a = document.activeElement;
+    return a === frameCanvas || a === document.body || a === null;
+  }
+
+  function letterOf(e) {
+    return e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase().charCodeAt(0) : 0;
+  }
+
+  // Undo (1), redo (2) or neither (0) by the host's own rule for Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z.
+  function editOf(e) {
+    if (!e.ctrlKey || typeof _gx_web_edit_key !== 'function') return 0;
+    return _gx_web_edit_key(letterOf(e), 1, e.shiftKey ? 1 : 0, e.altKey ? 1 : 0);
+  }
 
   window.addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.metaKey || browserKeys.has(e.code)) return;
     startAudio();
+    if (helpDialog.open) {
+      if (helpKeys.has(e.code) || usages[e.code] >= 224 || e.repeat) return;
+      e.preventDefault();
+      showHelp(false, true);
+      return;
+    }
+    if (e.code === 'F1') {
+      e.preventDefault();
+      showHelp(true, true);
+      return;
+    }
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
       e.preventDefault();
       toggleFullscreen();
       return;
     }
-    if (!running) return;
+    if (e.metaKey || browserKeys.has(e.code)) return;
+    // Undo and redo are the page's wherever its focus is: it has no text of its own to edit.
+    // After Esc, undo takes the game up again from the box that says it has ended.
+    if (e.ctrlKey) {
+      // Other keys with Ctrl stay the browser's.
+      const edit = editOf(e);
+      if (edit === 0) return;
+      e.preventDefault();
+      edits(edit);
+      return;
+    }
+    if (e.ctrlKey || !boardHasFocus() || !running) return;
     e.preventDefault();
-    push([kKey, usages[e.code] || 0, e.altKey ? 1 : 0, 0, 0]);
+    const mods = (e.altKey ? kAlt : 0) | (e.shiftKey ? kShift : 0) | (e.repeat ? kRepeat : 0);
+    push([kKeyDown, usages[e.code] || 0, mods, letterOf(e), cameAt(e)]);
     // The character the key types, as the window's text input gives it.
     const cp = e.key.codePointAt(0);
     if (e.key.length === String.fromCodePoint(cp).length && cp >= 0x20 && cp !== 0x7f)
-      push([kText, cp, 0, 0, 0]);
+      push([kText, cp]);
   });
+  // The keyboard pointer's keys hold its buttons and directions until let go, wherever the focus
+  // has gone meanwhile.
+  window.addEventListener('keyup', (e) => {
+    if (running && usages[e.code]) push([kKeyUp, usages[e.code], cameAt(e)]);
+  });
+
+  // ---- gamepads ----
+  // The Gamepad API's standard layout, button by button, as the window's (SDL's) buttons: A, B,
+  // X, Y, LB, RB, LT, RT, Back, Start, the sticks, the d-pad, Guide. What each does is the host's.
+  const kPadButtons = [0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+  const pads = new Map();  // the browser's index -> what the host was last told
+  let padScan = 0;
+
+  // The pads are looked at every frame while one is plugged in; the browser says when one is.
+  function scanPads() {
+    padScan = 0;
+    const list = navigator.getGamepads ? [...navigator.getGamepads()] : [];
+    const seen = new Set();
+    for (const g of list) {
+      if (!g || !g.connected) continue;
+      seen.add(g.index);
+      let pad = pads.get(g.index);
+      if (!pad) {
+        pad = { buttons: [], axes: [0, 0] };
+        pads.set(g.index, pad);
+        if (running) push([kPadAdded, g.index]);
+      }
+      g.buttons.forEach((b, i) => {
+        const button = kPadButtons[i];
+        const down = !!(b && b.pressed);
+        if (button === undefined || button < 0 || !!pad.buttons[button] === down) return;
+        pad.buttons[button] = down;
+        if (running) push([kPadButton, g.index, button, down ? 1 : 0, cameAt(null)]);
+      });
+      for (const axis of [0, 1]) {
+        const v = Math.round(Math.max(-1, Math.min(1, g.axes[axis] || 0)) * 32767);
+        if (v === pad.axes[axis]) continue;
+        pad.axes[axis] = v;
+        if (running) push([kPadAxis, g.index, axis, v]);
+      }
+    }
+    for (const index of [...pads.keys()]) {
+      if (seen.has(index)) continue;
+      pads.delete(index);
+      if (running) push([kPadRemoved, index]);
+    }
+    if (pads.size > 0) padScan = requestAnimationFrame(scanPads);
+  }
+  const lookAtPads = () => { if (!padScan) padScan = requestAnimationFrame(scanPads); };
+  window.addEventListener('gamepadconnected', lookAtPads);
+  window.addEventListener('gamepaddisconnected', lookAtPads);
+
+  // A new run's host knows of no pad yet: each is plugged in again, holding nothing.
+  function padsToHost() {
+    for (const [index, pad] of pads) {
+      pad.buttons = [];
+      pad.axes = [0, 0];
+      push([kPadAdded, index]);
+    }
+    push([kPadAdded, kScreenPad]);
+  }
+
+  // The game's keys on screen, for a touch screen: a pad of the page's own, its buttons worked
+  // as a pad's are (Y and X answer the castling question, RB drops without judging, Start and
+  // Back must be held for a second).
+  const kScreenPad = 1000;
+  for (const button of document.querySelectorAll('[data-pad]')) {
+    const which = Number(button.dataset.pad);
+    let down = false;
+    const press = (now, e) => {
+      if (now === down) return;
+      down = now;
+      if (running) push([kPadButton, kScreenPad, which, now ? 1 : 0, cameAt(e)]);
+    };
+    button.addEventListener('pointerdown', (e) => {
+      startAudio();
+      e.preventDefault();
+      button.setPointerCapture(e.pointerId);
+      press(true, e);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+      button.addEventListener(type, (e) => press(false, e));
+    button.addEventListener('keydown', (e) => {
+      if ((e.code !== 'Space' && e.code !== 'Enter') || e.repeat) return;
+      e.preventDefault();
+      press(true, e);
+    });
+    button.addEventListener('keyup', (e) => {
+      if (e.code === 'Space' || e.code === 'Enter') press(false, e);
+    });
+    button.addEventListener('blur', () => press(false, null));
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
 
   // ---- full screen ----
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else stage.requestFullscreen().catch(() => {});
   }
-  document.getElementById('fullscreen').addEventListener('click', (e) => {
+  $('fullscreen').addEventListener('click', () => {
     toggleFullscreen();
-    e.currentTarget.blur();
+    frameCanvas.focus(kPointerFocus);
   });
   document.addEventListener('fullscreenchange', fit);
+
+  // A canvas the browser lost (its memory taken back) is drawn again whole.
+  frameCanvas.addEventListener('contextrestored', () => { if (running) push([kRedraw]); });
 
   // ---- drawing ----
   let arrow = null;
   let arrowAt = null;
   const test = {
     polls: 0, calm: 0, frames: 0, boardInPlaceMs: null, state: 'loading', status: null,
-    line: '', runs: 0,
+    line: '', runs: 0, drops: 0, journalWrites: 0,
   };
 
   function present(rgba) {
@@ -170,7 +444,10 @@ const Gx = (() => {
     if (!shown || !arrow) return;
     pointerContext.putImageData(arrow, x, y);
     arrowAt = [x, y];
-    if (test.boardInPlaceMs === null) test.boardInPlaceMs = performance.now();
+    if (test.boardInPlaceMs === null) {
+      test.boardInPlaceMs = performance.now();
+      registerWorker();
+    }
   }
 
   // ---- the program's waits ----
@@ -184,15 +461,14 @@ const Gx = (() => {
 
   function wait(timeoutMs, motionMs, endOnInput, resolve) {
     const now = performance.now();
-    if (endOnInput && events.some((e) => e[0] !== kMotion)) {
+    if (endOnInput && events.some((e) => !movesOnly(e))) {
       resolve();
       return;
     }
-    // The test hooks' measure of a program at rest: poll waits in a row with nothing queued and
-    // nothing to show (the idle wake's, not a wait for the next frame), since the last event
-    // taken or animation frame.
+    // The test hooks' measure of a program at rest: its idle sleeps in a row with nothing queued,
+    // since the last event taken or animation frame.
     if (!endOnInput) test.calm = 0;
-    else if (events.length === 0 && timeoutMs > kFrameWaitMs) ++test.calm;
+    else if (events.length === 0 && timeoutMs > kCalmWaitMs) ++test.calm;
     const w = { resolve, endOnInput, motionAt: now + motionMs, motionTimer: null };
     waiter = w;
     w.timer = setTimeout(wake, timeoutMs);
@@ -205,6 +481,68 @@ const Gx = (() => {
     ++test.polls;
   }
 
+  // ---- the help ----
+  // The window's help, as text (made from the window's own lines when the page is built), with
+  // the page's own controls. Shown by itself at the first visit; F1 or "?" shows it again; any
+  // key, a click or a tap puts it away, and goes no further. The host hears of it, so that a
+  // pad's press puts it away too, and LB shows it.
+  function showHelp(open, tellHost) {
+    if (open === helpDialog.open) return;
+    if (open) {
+      helpDialog.showModal();
+      helpDialog.scrollTop = 0;
+      store('seen-help', 'The help was shown once; F1 or ? shows it again.');
+    } else {
+      helpDialog.close();
+    }
+  }
+  helpDialog.addEventListener('close', () => {
+    if (running) push([kHelp, 0]);
+  });
+  // showModal puts it in the top layer: the host hears when it opens, whoever opened it.
+  new MutationObserver(() => { if (helpDialog.open && running) push([kHelp, 1]); })
+    .observe(helpDialog, { attributes: true, attributeFilter: ['open'] });
+  helpDialog.addEventListener('click', () => showHelp(false, true));
+  $('help-button').addEventListener('click', () => showHelp(true, true));
+  // The page opened it already at the first visit; it is remembered as seen.
+  if (helpDialog.open) store('seen-help', 'The help was shown once; F1 or ? shows it again.');
+
+  // ---- state shown beside the picture: the keyboard pointer, the sound ----
+  let keyboardPointerOn = false;
+  function keyboardPointer(on) {
+    keyboardPointerOn = on;
+    $('keyboard-pointer-state').hidden = !on;
+  }
+
+  // ---- undo and redo ----
+  let canEdit = [false, false];
+  function edits(which) {
+    if (running) {
+      push([kEdit, which]);
+    } else if (which === 1 && endedBox.hidden === false) {
+      takeBack();
+    }
+  }
+  function showEdits(canUndo, canRedo) {
+    canEdit = [canUndo, canRedo];
+    undoButton.disabled = !canUndo;
+    redoButton.disabled = !canRedo;
+  }
+  undoButton.addEventListener('click', () => edits(1));
+  redoButton.addEventListener('click', () => edits(2));
+  // A button clicked or tapped hands the keys back to the game; one worked by the keyboard keeps
+  // the focus where the player put it.
+  for (const button of document.querySelectorAll('#controls button:not([data-pad])')) {
+    button.addEventListener('click', (e) => {
+      if (e.detail > 0 && running && !helpDialog.open) frameCanvas.focus(kPointerFocus);
+    });
+  }
+
+  // A line for the player under the picture.
+  function notice(text) {
+    statusText.textContent = text;
+  }
+
   // ---- sound: the FM chip runs in an audio worklet, started by the first click or key ----
   // The host's stream time is the context's plus `shiftNs`. While the chip sleeps the context is
   // suspended, and the stream time runs on with the clock; when the next writes come the context
@@ -212,8 +550,10 @@ const Gx = (() => {
   const audio = {
     context: null, node: null, ready: false, started: false, resetPending: true, replies: [],
     shiftNs: 0, sleeping: false, frozenNs: 0, frozenAt: 0, waiting: [], lastReport: null,
-    sentAt: -Infinity,
+    sentAt: -Infinity, gain: null, starting: false,
   };
+  // Muted, the chip plays on, unheard; the browser remembers the choice.
+  let muted = stored('sound') === 'off';
 
   async function setUpAudio() {
     if (!window.AudioContext || !window.AudioWorkletNode) return;
@@ -235,7 +575,9 @@ const Gx = (() => {
         if (e.data.kind === 'asleep') sleep();
         else if (audio.replies.length > 0) audio.replies.shift()(e.data);
       };
-      audio.node.connect(audio.context.destination);
+      audio.gain = audio.context.createGain();
+      audio.gain.gain.value = muted ? 0 : 1;
+      audio.node.connect(audio.gain).connect(audio.context.destination);
       audio.ready = true;
     } catch (e) {
       console.warn(`gambolix: no sound (${e.message}); playing silently`);
@@ -243,11 +585,27 @@ const Gx = (() => {
     }
   }
 
-  // The browser lets sound start only after a click or a key.
+  // The browser lets sound start only after a click, a touch or a key: the audio context is made
+  // then (made at the load, it would cost the page's start a moment for nothing), and started.
   function startAudio() {
-    if (!audio.context || audio.started) return;
-    audio.context.resume().then(() => { audio.started = true; });
+    if (audio.started || audio.starting) return;
+    audio.starting = true;
+    (audio.context ? Promise.resolve() : setUpAudio())
+      .then(() => audio.context && audio.context.resume().then(() => { audio.started = true; }))
+      .finally(() => { audio.starting = false; });
   }
+
+  function showSound() {
+    soundButton.setAttribute('aria-pressed', String(muted));
+    $('muted-state').hidden = !muted;
+    if (audio.gain) audio.gain.gain.value = muted ? 0 : 1;
+  }
+  soundButton.addEventListener('click', () => {
+    muted = !muted;
+    store('sound', muted ? 'off' : null);
+    showSound();
+  });
+  showSound();
 
   function contextNs() {
     return audio.context.currentTime * 1e9;
@@ -314,123 +672,589 @@ const Gx = (() => {
   }
 
   // ---- data sets dropped on the page ----
+  // A dropped set is held to what the program reads of one: by the sizes its zip or the browser
+  // gives, before anything is read, and again while it is read. Nothing of it is kept until all
+  // of it has passed.
+  //  - A picture is two files (picture_file.cpp): NAME.tpc, five numbers, and NAME.PIC, a 7-byte
+  //    header and the data of a buffer of at most 16,384 four-byte elements (kMaxPictureElements,
+  //    64 KiB). Of a .PIC the program reads the header and 0xFFFF bytes at most; a DOS
+  //    end-of-file byte may follow them.
+  //  - The data file chessdat.dat (game_data.cpp) is 204 items, twelve texts, 64 shades and 64
+  //    pairs of codes, each at most 32,767 characters (ItemReader::kMaxItemChars) and its line end.
+  //  - The program names 44 pictures: the two squares; the twelve pieces on either shade, or on
+  //    none where the data file gives another (squares.cpp); the side panel's six (side_panel.cpp).
+  // Files of any other name are never opened, so they are left out unread.
+  const kPictureFileBytes = 7 + 0xFFFF + 1;
+  const kDataFileBytes = 204 * (32767 + 2);
+  const kSetBytes = kDataFileBytes + 44 * 2 * kPictureFileBytes;
+  // A set is 89 files at most; its folder zipped adds the folder and, on a Mac, a resource entry
+  // for each file. A thousand leaves room for what else a folder holds and keeps a listing quick.
+  const kMaxEntries = 1000;
+  // A zip's listing holds 46 bytes an entry, and its name, extra fields and comment: a megabyte
+  // is room for a thousand entries with long names.
+  const kListingBytes = 1 << 20;
+
   let setCount = 0;
-  let finishing = null;
-  let pendingDir = null;
+  let dataDir = kBundledData;
+  let reading = null;  // the name of the drop being read
 
-  function baseName(name) {
-    return name.slice(name.lastIndexOf('/') + 1);
+  // A drop the page does not take, with the one line that says why.
+  class Refusal extends Error {}
+
+  function count(n) {
+    return n.toLocaleString('en');
   }
 
-  // The files of a zip archive: stored or deflated entries, read with the browser's own
-  // decompressor; folders inside it are flattened.
-  async function unzip(bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  function sizeText(bytes) {
+    if (bytes < 1024) return `${bytes} bytes`;
+    let v = bytes / 1024, unit = 0;
+    while (v >= 1023.5 && unit < 3) { v /= 1024; ++unit; }
+    return `${v < 9.95 ? v.toFixed(1) : Math.round(v)} ${['KiB', 'MiB', 'GiB', 'TiB'][unit]}`;
+  }
+
+  // `entries` is a count or, where the page stopped counting, null.
+  function tooMany(holder, entries) {
+    const most = `the page takes (${count(kMaxEntries)})`;
+    return new Refusal(entries === null ? `${holder} holds more entries than ${most}`
+      : `${holder} holds ${count(entries)} entries, more than ${most}`);
+  }
+
+  function tooLarge(name, size, limit, what) {
+    let [a, b] = [sizeText(size), sizeText(limit)];
+    if (a === b) [a, b] = [`${count(size)} bytes`, `${count(limit)} bytes`];
+    return new Refusal(`${name} is ${a}, larger than ${what} (${b})`);
+  }
+
+  // The most the program reads of a file of this name, and what such a file is; null for a name
+  // it never opens. The program finds its files by name in any case.
+  function limitOf(name) {
+    const lower = name.toLowerCase();
+    if (lower === 'chessdat.dat') return [kDataFileBytes, 'any data file'];
+    if (/\.(pic|tpc)$/.test(lower)) return [kPictureFileBytes, 'any picture file'];
+    return null;
+  }
+
+  // A path's last name (zips made on Windows may put backslashes between their folders).
+  function baseName(path) {
+    return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  }
+
+  // The zip's checksum, CRC-32.
+  const crcTable = Int32Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; ++k) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n;
+  });
+
+  function crc32(bytes) {
+    let c = -1;
+    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ -1) >>> 0;
+  }
+
+  function u16(b, at) {
+    return b[at] | b[at + 1] << 8;
+  }
+  function u32(b, at) {
+    return (b[at] | b[at + 1] << 8 | b[at + 2] << 16) + b[at + 3] * 0x1000000;
+  }
+  function u64(b, at) {
+    return u32(b, at) + u32(b, at + 4) * 0x100000000;
+  }
+
+  async function bytesOf(blob, from, to) {
+    return new Uint8Array(await blob.slice(from, to).arrayBuffer());
+  }
+
+  // The entries of a zip, from its listing. The file is read a piece at a time: its end, its
+  // listing, and later the entries taken, so a zip of any size costs what is taken of it.
+  async function listZip(file) {
+    const zip = file.name;
+    const broken = (why) => new Refusal(`${zip} is not a whole zip file: ${why}`);
+    const tail = await bytesOf(file, Math.max(0, file.size - (22 + 0xFFFF + 20)), file.size);
     let end = -1;
-    for (let i = bytes.length - 22; i >= Math.max(0, bytes.length - 22 - 65535); --i) {
-      if (view.getUint32(i, true) === 0x06054b50) { end = i; break; }
+    for (let i = tail.length - 22; i >= 0 && end < 0; --i)
+      if (u32(tail, i) === 0x06054b50 && i + 22 + u16(tail, i + 20) <= tail.length) end = i;
+    if (end < 0) throw broken('it has no end record');
+    let entries = u16(tail, end + 10);
+    let size = u32(tail, end + 12);
+    let at = u32(tail, end + 16);
+    // A zip64 archive keeps its figures in a record of their own, which a locator just before
+    // the end record points to.
+    if (end >= 20 && u32(tail, end - 20) === 0x07064b50) {
+      const from = u64(tail, end - 12);
+      const record = from + 56 <= file.size ? await bytesOf(file, from, from + 56) : [];
+      if (record.length < 56 || u32(record, 0) !== 0x06064b50)
+        throw broken('its zip64 end record is missing');
+      entries = u64(record, 32);
+      size = u64(record, 40);
+      at = u64(record, 48);
     }
-    if (end < 0) throw new Error('not a zip archive');
-    const count = view.getUint16(end + 10, true);
-    let at = view.getUint32(end + 16, true);
-    const files = [];
-    for (let n = 0; n < count; ++n) {
-      if (view.getUint32(at, true) !== 0x02014b50) throw new Error('a broken zip archive');
-      const method = view.getUint16(at + 10, true);
-      const size = view.getUint32(at + 20, true);
-      const nameLength = view.getUint16(at + 28, true);
-      const skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
-      const local = view.getUint32(at + 42, true);
-      const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
-      at += 46 + skip;
-      if (name.endsWith('/') || name.startsWith('__MACOSX/')) continue;
-      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-      const data = bytes.subarray(start, start + size);
-      let content;
-      if (method === 0) {
-        content = data;
-      } else if (method === 8) {
-        const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-        content = new Uint8Array(await new Response(stream).arrayBuffer());
-      } else {
-        throw new Error(`${name}: a compression the page cannot read`);
+    if (entries > kMaxEntries) throw tooMany(zip, entries);
+    if (size > kListingBytes)
+      throw tooLarge(`${zip}'s listing`, size, kListingBytes, 'the page reads');
+    if (at + size > file.size) throw broken('its listing runs past its end');
+    const listing = await bytesOf(file, at, at + size);
+    const found = [];
+    let p = 0;
+    for (let n = 1; n <= entries; ++n) {
+      const cut = broken(`its listing breaks off at entry ${n}`);
+      if (p + 46 > listing.length || u32(listing, p) !== 0x02014b50) throw cut;
+      const nameEnd = p + 46 + u16(listing, p + 28);
+      const extraEnd = nameEnd + u16(listing, p + 30);
+      const next = extraEnd + u16(listing, p + 32);
+      if (next > listing.length) throw cut;
+      const e = {
+        path: new TextDecoder().decode(listing.subarray(p + 46, nameEnd)),
+        flags: u16(listing, p + 8), method: u16(listing, p + 10), crc: u32(listing, p + 16),
+        packed: u32(listing, p + 20), size: u32(listing, p + 24), local: u32(listing, p + 42),
+      };
+      // zip64: the figures too large for their fields follow in an extra field, in this order.
+      const wide = ['size', 'packed', 'local'].filter((k) => e[k] === 0xFFFFFFFF);
+      if (wide.length > 0) {
+        const extra = extraField(listing.subarray(nameEnd, extraEnd), 0x0001);
+        if (!extra || extra.length < 8 * wide.length) throw broken(`${e.path} has no zip64 sizes`);
+        wide.forEach((k, i) => { e[k] = u64(extra, 8 * i); });
       }
-      files.push([baseName(name), content]);
+      found.push(zipEntry(file, e, broken));
+      p = next;
     }
-    return files;
+    if (p !== listing.length)
+      throw broken(`its listing holds more than the ${count(entries)} entries its end counts`);
+    return found;
   }
 
-  async function readEntry(entry) {
-    if (entry.isFile) {
-      const file = await new Promise((ok, fail) => entry.file(ok, fail));
-      return [[file.name, new Uint8Array(await file.arrayBuffer())]];
+  function extraField(bytes, id) {
+    for (let p = 0; p + 4 <= bytes.length; p += 4 + u16(bytes, p + 2))
+      if (u16(bytes, p) === id) return bytes.subarray(p + 4, p + 4 + u16(bytes, p + 2));
+    return null;
+  }
+
+  // An entry of a zip: stored or deflated, inflated by the browser's own decompressor.
+  function zipEntry(file, e, broken) {
+    let refusal = null;
+    if (e.flags & 1) refusal = `${e.path} is encrypted, which the page cannot read`;
+    else if (e.method !== 0 && e.method !== 8)
+      refusal = `${e.path} uses a compression the page cannot read (method ${e.method})`;
+    else if (e.method === 0 && e.packed !== e.size)
+      refusal = broken(`${e.path}'s sizes disagree`).message;
+    return {
+      path: e.path, size: e.size, folder: /[/\\]$/.test(e.path), refusal,
+      read: async () => {
+        const head = await bytesOf(file, e.local, e.local + 30);
+        if (head.length < 30 || u32(head, 0) !== 0x04034b50)
+          throw broken(`${e.path} has no header`);
+        const from = e.local + 30 + u16(head, 26) + u16(head, 28);
+        if (from + e.packed > file.size) throw broken(`${e.path} runs past its end`);
+        const out = new Uint8Array(e.size);
+        let got = e.packed;
+        if (e.method === 0) out.set(await bytesOf(file, from, from + e.packed));
+        else got = await inflate(file, from, e.packed, out, e.path, broken);
+        if (got < e.size)
+          throw broken(`${e.path} holds ${count(got)} of its ${count(e.size)} bytes`);
+        if (crc32(out) !== e.crc) throw broken(`${e.path} does not match its checksum`);
+        return out;
+      },
+    };
+  }
+
+  // Inflates `length` bytes of `file` from `from` into `out`, sized as the zip says, and stops
+  // as soon as the output would pass it. The browser's decompressor turns each piece written
+  // into its output at once, however little is read, so the pieces are cut to the room left:
+  // deflate's output is at most 1,032 times its input, and a piece of 1 KiB gives 1 MiB at most.
+  async function inflate(file, from, length, out, name, broken) {
+    const stream = new DecompressionStream('deflate-raw');
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    let got = 0, stopped = false, readError = null;
+    const feed = (async () => {
+      for (let at = 0; at < length && !stopped;) {
+        const block = await bytesOf(file, from + at, from + Math.min(length, at + 65536))
+          .catch((e) => { readError = e; throw e; });
+        for (let i = 0; i < block.length && !stopped;) {
+          const piece = Math.min(65536, Math.max(1024, Math.ceil((out.length - got + 1) / 1032)));
+          await writer.write(block.subarray(i, i + piece));
+          i += piece;
+        }
+        at += block.length;
+      }
+      if (!stopped) await writer.close();
+    })().catch((e) => {
+      // A file that cannot be read ends the stream, so that the reads below end too.
+      writer.abort(e).catch(() => {});
+    });
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (got + value.length > out.length) {
+          stopped = true;
+          reader.cancel().catch(() => {});
+          throw new Refusal(`${name} inflates to more than its zip says (${sizeText(out.length)})`);
+        }
+        out.set(value, got);
+        got += value.length;
+      }
+    } catch (e) {
+      await feed;
+      if (e instanceof Refusal) throw e;
+      if (readError) throw readError;
+      throw broken(`${name}'s compressed data is broken`);
     }
-    const reader = entry.createReader();
-    const files = [];
+    await feed;
+    return got;
+  }
+
+  function looseEntry(file, path) {
+    return {
+      path, size: file.size, folder: false, refusal: null,
+      read: async () => {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (bytes.length !== file.size) throw new Refusal(`${path} changed while it was read`);
+        return bytes;
+      },
+    };
+  }
+
+  // A dropped folder's entries, its folders' included, up to one past the most the page takes.
+  async function listFolder(folder, path, found, say) {
+    const top = path.split('/')[0];
+    const reader = folder.createReader();
     for (;;) {
       const batch = await new Promise((ok, fail) => reader.readEntries(ok, fail));
-      if (batch.length === 0) return files;
-      for (const e of batch) if (e.isFile) files.push(...await readEntry(e));
+      if (batch.length === 0) return;
+      for (const entry of batch) {
+        if (found.length > kMaxEntries) return;
+        const at = `${path}/${entry.name}`;
+        if (entry.isDirectory) {
+          found.push({ path: `${at}/`, folder: true });
+          await listFolder(entry, at, found, say);
+        } else if (entry.isFile) {
+          found.push(looseEntry(await new Promise((ok, fail) => entry.file(ok, fail)), at));
+        }
+      }
+      say(`Reading ${top}: ${count(found.length)} entries found`);
     }
   }
 
-  // The dropped things as [name, bytes] pairs: a folder's files, a zip's, or loose files.
-  async function droppedFiles(dataTransfer) {
-    const entries = [...(dataTransfer.items || [])]
+  // What was dropped, as the browser hands it over during the drop: folders and files as
+  // entries, or loose files.
+  function dropped(transfer) {
+    const entries = [...(transfer.items || [])]
       .map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter((e) => e);
-    let files = [];
-    if (entries.length > 0) {
-      for (const e of entries) files.push(...await readEntry(e));
-    } else {
-      for (const f of dataTransfer.files) files.push([f.name, new Uint8Array(await f.arrayBuffer())]);
+    const files = [...transfer.files];
+    const one = entries.length === 1 ? entries[0].name : files.length === 1 ? files[0].name : null;
+    return { entries, files, name: one };
+  }
+
+  // The entries of a drop: a zip's when a zip was dropped alone, else the files and the files
+  // of the folders.
+  async function listDrop({ entries, files, name }, say) {
+    const folder = entries.length === 1 && entries[0].isDirectory;
+    if (name !== null && /\.zip$/i.test(name) && !folder) {
+      say(`Reading ${name}`);
+      return listZip(files[0]);
     }
-    if (files.length === 1 && /\.zip$/i.test(files[0][0])) files = await unzip(files[0][1]);
-    return files;
+    const found = [];
+    if (entries.length === 0) {
+      files.slice(0, kMaxEntries + 1).forEach((f) => found.push(looseEntry(f, f.name)));
+    }
+    for (const entry of entries) {
+      if (found.length > kMaxEntries) break;
+      if (entry.isDirectory) {
+        found.push({ path: `${entry.name}/`, folder: true });
+        await listFolder(entry, entry.name, found, say);
+      } else {
+        found.push(looseEntry(await new Promise((ok, fail) => entry.file(ok, fail)), entry.name));
+      }
+    }
+    if (found.length > kMaxEntries) throw tooMany(name ?? 'The drop', null);
+    return found;
+  }
+
+  // The files the program would read, each held to what it reads of such a file, before any is
+  // read; the others are left out.
+  function choose(what, listed) {
+    const What = what === 'the drop' ? 'The drop' : what;
+    const taken = [];
+    const paths = new Map();
+    let total = 0;
+    for (const entry of listed) {
+      if (entry.folder || entry.path.startsWith('__MACOSX/')) continue;
+      const base = baseName(entry.path);
+      if (base === '') throw new Refusal(`${What} holds an entry with no name`);
+      if (base === '.' || base === '..' || base.includes('\0'))
+        throw new Refusal(`${What} holds ${JSON.stringify(entry.path)}, which is not a file name`);
+      const limit = limitOf(base);
+      if (!limit) continue;
+      if (paths.has(base))
+        throw new Refusal(`${What} holds ${base} twice (${paths.get(base)} and ${entry.path})`);
+      paths.set(base, entry.path);
+      if (entry.refusal) throw new Refusal(entry.refusal);
+      if (entry.size > limit[0]) throw tooLarge(entry.path, entry.size, ...limit);
+      total += entry.size;
+      taken.push({ ...entry, base });
+    }
+    if (taken.length === 0) {
+      const kinds = 'chessdat.dat, .PIC and .tpc files';
+      throw new Refusal(listed.length === 1 && listed[0].path === what
+        ? `${what} is not a file the game reads (${kinds})`
+        : `${What} holds no file the game reads (${kinds})`);
+    }
+    if (total > kSetBytes) {
+      throw new Refusal(`${What} holds ${sizeText(total)} of pictures and data, ` +
+                        `more than any data set (${sizeText(kSetBytes)})`);
+    }
+    return taken;
+  }
+
+  // The files of a drop as [name, bytes] pairs, and how many were left out, with each step
+  // told to `say`.
+  async function readDrop(drop, say) {
+    const listed = await listDrop(drop, say);
+    const what = drop.name ?? 'the drop';
+    const taken = choose(what, listed);
+    const files = [];
+    for (const entry of taken) {
+      say(`Reading ${what}: ${files.length} of ${taken.length} files`);
+      try {
+        files.push([entry.base, await entry.read()]);
+      } catch (e) {
+        if (e instanceof Refusal) throw e;
+        throw new Refusal(`${entry.path} could not be read (${e.message})`);
+      }
+    }
+    const others = listed.filter((e) => !e.folder && !e.path.startsWith('__MACOSX/'));
+    return { files, left: others.length - files.length };
   }
 
   // A new run plays with the files, as if they were the folder --data names.
-  async function useSet(files) {
+  function useSet({ files, left }) {
     const dir = `/sets/${++setCount}`;
-    FS.mkdirTree(dir);
-    for (const [name, bytes] of files) FS.writeFile(`${dir}/${name}`, bytes);
-    statusText.textContent = `Playing with the ${files.length} files dropped on the page.`;
-    if (finishing) {
-      finishing(dir);
-    } else {
-      pendingDir = dir;
-      push([kNewRun, 0, 0, 0, 0]);
+    try {
+      FS.mkdirTree(dir);
+      for (const [name, bytes] of files) FS.writeFile(`${dir}/${name}`, bytes, { canOwn: true });
+    } catch (e) {
+      forget(dir);
+      throw new Refusal(`The page could not keep the set: ${e.message}`);
     }
+    statusText.textContent = `Playing with the ${files.length} files dropped on the page` +
+      (left > 0 ? ` (${left} left out, which the game does not read).` : '.');
+    askNext({ kind: kNextSet, path: dir });
+  }
+
+  function forget(dir) {
+    try {
+      for (const name of FS.readdir(dir))
+        if (name !== '.' && name !== '..') FS.unlink(`${dir}/${name}`);
+      FS.rmdir(dir);
+    } catch (e) {
+      console.warn(`gambolix: ${dir} could not be freed (${e.message})`);
+    }
+  }
+
+  // The run about to begin plays with `dir`; a dropped set played before is let go, its run
+  // having ended.
+  function take(dir) {
+    if (dataDir !== dir && dataDir !== kBundledData) forget(dataDir);
+    dataDir = dir;
   }
 
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => {
     e.preventDefault();
     if (!Module.calledRun) return;
-    droppedFiles(e.dataTransfer).then(useSet).catch((error) => {
-      statusText.textContent = `Nothing dropped could be read: ${error.message}`;
+    const drop = dropped(e.dataTransfer);
+    if (reading !== null) {
+      statusText.textContent = `Still reading ${reading}: drop the next set once it is taken.`;
+      return;
+    }
+    reading = drop.name ?? 'the last drop';
+    const say = (line) => { statusText.textContent = `${line}…`; };
+    readDrop(drop, say).then(useSet).catch((error) => {
+      statusText.textContent = error instanceof Refusal ? error.message
+        : `Nothing dropped could be read: ${error.message}`;
+    }).finally(() => {
+      reading = null;
+      ++test.drops;
     });
   });
 
-  // ---- the end of a run ----
-  let dataDir = kBundledData;
+  // ---- what the next run plays ----
+  // The kinds of the host's WebNext: a new game, the session just ended taken up again, a
+  // journal opened, a data set dropped.
+  const kNextAgain = 0, kNextResume = 1, kNextOpen = 2, kNextSet = 3;
+  let finishing = null;
+  let pendingNext = null;
 
+  // The player has asked for another run: it starts at once when none is in play; otherwise the
+  // run in play ends for it. Asked for again before the run has ended, the later one wins, and a
+  // set dropped for the earlier one is let go.
+  function askNext(next) {
+    if (finishing) {
+      finishing(next);
+      return;
+    }
+    const before = pendingNext;
+    pendingNext = next;
+    if (before) {
+      if (before.kind === kNextSet) forget(before.path);
+    } else {
+      push([kNewRun]);
+    }
+  }
+
+  // ---- the journal kept in the browser ----
+  // Each session that changed the board keeps its journal here as it is played: in chunks of
+  // whole lines, the last rewritten as lines come (so it is kept small), and a list of the
+  // sessions with when each was last written. A load takes up the one written last of those
+  // played on the bundled set. The browser writes its storage to disk by itself, within a
+  // moment; a crash loses at most what it had not written yet.
+  const kChunkChars = 8192;
+  const kKeptJournals = 5;
+  const kKeptPath = '/journals/kept.script';
+  let journal = null;  // this session's: { id, chunk, text }
+
+  function journalList() {
+    try {
+      const list = JSON.parse(stored('journals') || '[]');
+      return Array.isArray(list) ? list : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function chunksOf(id) {
+    const chunks = [];
+    for (let k = 0; ; ++k) {
+      const chunk = stored(`journal.${id}.${k}`);
+      if (chunk === null) return chunks;
+      chunks.push(chunk);
+    }
+  }
+
+  function journalBegin(text, bundled) {
+    journal = { id: `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`,
+                chunk: 0, text: '', bundled, stopped: false };
+    journalAppend(text);
+    // The oldest beyond the kept number go, with their chunks.
+    const list = journalList();
+    while (list.length > kKeptJournals) {
+      const old = list.shift();
+      chunksOf(old.id).forEach((_, k) => store(`journal.${old.id}.${k}`, null));
+    }
+    store('journals', JSON.stringify(list));
+  }
+
+  function journalAppend(text) {
+    if (!journal || journal.stopped) return;
+    if (journal.text.length > 0 && journal.text.length + text.length > kChunkChars) {
+      ++journal.chunk;
+      journal.text = '';
+    }
+    journal.text += text;
+    const list = journalList().filter((e) => e.id !== journal.id);
+    list.push({ id: journal.id, bundled: journal.bundled, written: Date.now() });
+    if (!store(`journal.${journal.id}.${journal.chunk}`, journal.text) ||
+        !store('journals', JSON.stringify(list))) {
+      journal.stopped = true;
+      notice('The browser would keep no more of this game (its storage is full): ' +
+             '"Save journal" keeps it as a file.');
+    }
+    ++test.journalWrites;
+  }
+
+  // The journal to take up at the page's first run, written into the module's files.
+  function keptJournal() {
+    const list = journalList().filter((e) => e.bundled).sort((a, b) => a.written - b.written);
+    const last = list[list.length - 1];
+    const text = last ? chunksOf(last.id).join('') : '';
+    if (!text) return '';
+    FS.mkdirTree('/journals');
+    FS.writeFile(kKeptPath, text);
+    return kKeptPath;
+  }
+
+  // ---- a journal saved and opened ----
+  const kMaxJournalBytes = 64 << 20;
+  // Where an opened file waits while the host looks at it (gx_web_check_journal).
+  const kOpeningPath = '/journals/opening.script';
+  let opened = 0;
+
+  function stamp() {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  }
+
+  $('save').addEventListener('click', () => {
+    const text = UTF8ToString(_gx_web_journal_text());
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    a.download = `gambolix-${stamp()}.script`;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    notice(`Saved as ${a.download}: gambolix --resume ${a.download} plays it on in the desktop program.`);
+  });
+
+  const journalInput = $('journal-file');
+  $('open').addEventListener('click', () => journalInput.click());
+  journalInput.addEventListener('change', async () => {
+    const file = journalInput.files[0];
+    journalInput.value = '';
+    if (!file) return;
+    if (file.size > kMaxJournalBytes) {
+      notice(`${file.name} is ${sizeText(file.size)}, larger than any session ` +
+             `(${sizeText(kMaxJournalBytes)}); the game in play goes on.`);
+      return;
+    }
+    const name = file.name || 'journal.script';
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      FS.mkdirTree('/journals');
+      FS.writeFile(kOpeningPath, bytes);
+    } catch (e) {
+      notice(`${name} could not be read (${e.message}); the game in play goes on.`);
+      return;
+    }
+    // Refused as --resume refuses it, before the game in play is left.
+    const why = UTF8ToString(_gx_web_check_journal());
+    if (why) {
+      FS.unlink(kOpeningPath);
+      notice(`${why.split(kOpeningPath).join(name)}; the game in play goes on.`);
+      return;
+    }
+    const dir = `/journals/opened-${++opened}`;
+    const path = `${dir}/${name}`;
+    FS.mkdirTree(dir);
+    FS.rename(kOpeningPath, path);
+    notice(`Playing on from ${name}.`);
+    askNext({ kind: kNextOpen, path });
+  });
+
+  // ---- the end of a run ----
   function finish(how, line) {
     running = false;
     events.length = 0;
+    fingers.clear();
+    mouseHeld = 0;
     const kLeft = 0, kReplaced = 3;
     if (how === kReplaced) {
-      const dir = pendingDir;
-      pendingDir = null;
-      dataDir = dir;
-      return Promise.resolve(begin(dir));
+      const next = pendingNext ?? { kind: kNextAgain, path: '' };
+      pendingNext = null;
+      return Promise.resolve(begin(next));
     }
     test.state = how === kLeft ? 'ended' : 'failed';
     test.status = how === kLeft ? 0 : 1;
     test.line = line;
-    // After Esc a box over the picture; a report stays on the picture, its line below it.
+    // After Esc a box over the picture, from which undo takes the game up again; a report stays
+    // on the picture, its line below it.
     if (how === kLeft) {
       endedText.textContent = 'The game has ended.';
       endedBox.hidden = false;
+      showEdits(true, false);
       againButton.focus();
     } else {
       statusText.textContent = line;
@@ -438,21 +1262,30 @@ const Gx = (() => {
       againAfterReport.focus();
     }
     return new Promise((resolve) => {
-      finishing = (dir) => {
+      finishing = (next) => {
         finishing = null;
-        if (dir) dataDir = dir;
-        resolve(begin(dataDir));
+        resolve(begin(next));
       };
     });
   }
-  for (const button of [againButton, againAfterReport])
-    button.addEventListener('click', () => {
-      if (!againAfterReport.hidden) statusText.textContent = '';
-      if (finishing) finishing(null);
-    });
 
-  // A run begins: the page takes input again.
-  function begin(dir) {
+  function startAgain() {
+    if (!againAfterReport.hidden) statusText.textContent = '';
+    // A set dropped just as the run ended is the one the next run plays.
+    const next = pendingNext ?? { kind: kNextAgain, path: '' };
+    pendingNext = null;
+    if (finishing) finishing(next);
+  }
+  function takeBack() {
+    if (finishing && !endedBox.hidden) finishing({ kind: kNextResume, path: '' });
+  }
+  for (const button of [againButton, againAfterReport]) button.addEventListener('click', startAgain);
+  takeBackButton.addEventListener('click', takeBack);
+
+  // A run begins: the page takes input again, and the host hears of the pads and the help.
+  function begin(next) {
+    const focused = document.activeElement;
+    if (next.kind === kNextSet) take(next.path);
     endedBox.hidden = true;
     againAfterReport.hidden = true;
     running = true;
@@ -460,8 +1293,22 @@ const Gx = (() => {
     test.status = null;
     test.line = '';
     ++test.runs;
-    frameCanvas.focus();
-    return dir;
+    padsToHost();
+    if (helpDialog.open) push([kHelp, 1]);
+    // The keys go to the game again, unless the player has gone to a button of the page's.
+    if ([againButton, againAfterReport, takeBackButton].includes(focused))
+      frameCanvas.focus({ preventScroll: true });
+    return `${next.kind} ${next.path}`;
+  }
+
+  // ---- offline ----
+  // Once the board is in place, a service worker keeps the page's files for visits without a
+  // network (sw.js).
+  function registerWorker() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch((e) => {
+      console.warn(`gambolix: the page will not play offline (${e.message})`);
+    });
   }
 
   const hooks = {
@@ -470,16 +1317,19 @@ const Gx = (() => {
     queued: () => events.length,
     sound: () => askWorklet({ history: true }),
     audioState: () => (audio.context ? audio.context.state : 'none'),
-    useSet,
+    fit: () => ({ ...fitted }),
+    journal: () => UTF8ToString(_gx_web_journal_text()),
+    edits: () => [...canEdit],
+    pointer: () => (arrowAt ? [...arrowAt] : null),
   };
 
   // ---- a room: its client (room.js) is loaded only when the address names one ----
-  const kRoom = 7;
+  const kRoom = 15;
   const roomAsked = new URLSearchParams(location.hash.slice(1));
   const roomJoined = roomAsked.has('room') || roomAsked.has('watch')
     ? import('./room.js')
       .then((room) => room.join(roomAsked, {
-        wake: () => push([kRoom, 0, 0, 0, 0]),
+        wake: () => push([kRoom]),
         say: (text) => { statusText.textContent = text; },
       }))
       .catch((error) => {
@@ -494,17 +1344,28 @@ const Gx = (() => {
     location.reload();
   });
 
-  setUpAudio();
   window.Module = {
     arguments: [],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    preRun: [() => { begin(kBundledData); statusText.textContent = ''; }],
+    preRun: [() => {
+      begin({ kind: kNextAgain, path: '' });
+      statusText.textContent = '';
+    }],
+    // The program starts in a task of its own, after the module's set-up, so that neither holds
+    // the page up long.
+    noInitialRun: true,
+    onRuntimeInitialized: () => {
+      for (const id of ['save', 'open']) $(id).disabled = false;
+      setTimeout(() => callMain([]));
+    },
   };
   window.gambolix = hooks;
 
   return {
     takeEvent, wait, polled, present, setArrow, pointer, audioNs, fmSend, fmReset, finish,
+    showHelp, keyboardPointer, keyboardPointerKept: () => keyboardPointerOn, edits: showEdits,
+    notice, journalBegin, journalAppend, keptJournal,
     roomReady: () => roomJoined,
   };
 })();

@@ -2,16 +2,22 @@
 // comes here. The page runs one thread, so waiting means handing the thread back to the browser:
 // the module is built with Asyncify, and gx_web_wait unwinds the program's stack, lets the page
 // run its events, timers and drawing, and winds it back when the wait ends. When to answer, show
-// and wait is the window's poll policy (host/shared/poll_policy.h); this host adds its waits and
-// its present.
+// and wait is the window's poll policy (host/shared/poll_policy.h), and the page's pointers,
+// pads and keys go through the window's input rules (host/input/, host/shared/keys.h); this host
+// adds its waits, its present and the page's events.
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <vector>
 
+#include "host/input/pointer_devices.h"
+#include "host/input/pointer_queue.h"
+#include "host/replay/script_recorder.h"
 #include "host/shared/frame_tracker.h"
 #include "host/shared/geometry.h"
 #include "host/shared/key_names.h"
@@ -22,7 +28,7 @@
 
 // The page's side, in web_host.js.
 extern "C" {
-// Takes the oldest waiting page event into out[0..3]; returns its kind, 0 when none waits.
+// Takes the oldest waiting page event into out[0..4]; returns its kind, 0 when none waits.
 int gx_web_take_event(int32_t* out);
 // Yields to the browser for up to timeoutMs. With endOnInput a key, a button or a new run ends
 // the wait at once, and a pointer move ends it motionMs after the wait began (the next frame)
@@ -41,23 +47,48 @@ double gx_web_audio_ns(void);
 // and puts a new chip in place of the old.
 void gx_web_fm_send(const double* writes, int count);
 void gx_web_fm_reset(void);
-// Shows how the run ended and waits for the player; writes the next run's data folder.
-int gx_web_finish(int how, const char* line, char* dir, int capacity);
+// The help shown or put away; the keyboard pointer on or off, as the page shows it and keeps it
+// across runs; whether undo and redo have anything to do; a line for the player.
+void gx_web_help(int open);
+void gx_web_keyboard_pointer(int on);
+int gx_web_keyboard_pointer_kept(void);
+void gx_web_edits(int canUndo, int canRedo);
+void gx_web_notice(const char* text);
+// Shows how the run ended and waits for the player; writes what comes next as "K PATH" (K the
+// kind of WebNext, PATH a file or a folder) and returns its length.
+int gx_web_finish(int how, const char* line, char* next, int capacity);
 }
 
 namespace gx {
 namespace {
 
-// The kinds of page event, as web_host.js queues them.
+// The kinds of page event, as web_host.js queues them, with what each holds.
 enum EventKind : int {
     kNone = 0,
-    kMotion = 1,  // picture pixel x, y
-    kButton = 2,  // button bit (1 left, 2 right), 1 down or 0 up
-    kKey = 3,     // HID usage, alt held
-    kText = 4,    // one character: its code point
-    kNewRun = 5,  // a data set was dropped on the page
-    kRedraw = 6,  // the canvas must be drawn again (it was resized or lost)
-    kRoom = 7,    // a room's message came: the program takes it at its poll
+    kMotion = 1,    // picture pixel x, y: the mouse or a pen moved
+    kButton = 2,    // button bit (1 left, 2 right), 1 down or 0 up, picture pixel x, y
+    kKeyDown = 3,   // HID usage, modifiers (kAlt, kCtrl, kShift, kRepeat), the letter a-z or 0, ms
+    kText = 4,      // one character: its code point
+    kNewRun = 5,    // a data set dropped, a journal opened: the run ends for the next
+    kRedraw = 6,    // the canvas must be drawn again (it was resized or lost)
+    kKeyUp = 7,     // HID usage, ms
+    kFinger = 8,    // 0 down, 1 moved, 2 lifted; the finger's id; picture pixel x, y; ms
+    kPadAdded = 9,  // the pad's id
+    kPadRemoved = 10,  // the pad's id
+    kPadButton = 11,   // the pad's id, its button (PadButton's order), 1 down or 0 up, ms
+    kPadAxis = 12,     // the pad's id, 0 the left stick's x or 1 its y, -32768..32767
+    kEdit = 13,        // 1 undo, 2 redo: the page's buttons
+    kHelp = 14,        // 1 the page showed the help, 0 it put it away
+    kRoom = 15,        // a room's message came: the program takes it at its poll
+};
+enum Modifier : int { kAlt = 1, kCtrl = 2, kShift = 4, kRepeat = 8 };
+// Events whose timing counts (a long press, a held button or key) carry the page's time of the
+// event in ms, the clock nowNs() reads, so that an event taken in late still counts from when it
+// came.
+
+struct PageEvent {
+    int kind = kNone;
+    std::array<int32_t, 5> v{};
 };
 
 constexpr uint64_t kFramePeriodNs = 1'000'000'000 / 60;
@@ -73,12 +104,20 @@ constexpr double kSendWakeMs = 40;
 // Writes made while no sound runs (before the page's first click or key) wait here and reach the
 // chip at once when sound starts; a long spell keeps only each register's last value.
 constexpr size_t kBacklogLimit = FmPorts::kRingSize;
+// The program's clock text rounds the hundredths to the second, so it changes at half past each
+// second of the time of day; an idle program is woken just after.
+constexpr double kClockTextChangeMs = 500;
+constexpr double kClockWakeMarginMs = 2;
 
 }  // namespace
 
 struct WebHost::Impl final : PollHost {
     Impl(Screen& s, Keyboard& k, MouseDriver& m, FmPorts& f)
-        : screen(s), keyboard(k), mouse(m), fm(f) {}
+        : screen(s), keyboard(k), mouse(m), fm(f), queue(m), devices(queue) {
+        queue.setKeyOut([this](std::string key) { giveKey(std::move(key)); });
+        devices.setHelp([this] { return helpOpen; }, [this](bool open) { showHelp(open, true); });
+        devices.setKeyboardPointerHeard([](bool on) { gx_web_keyboard_pointer(on ? 1 : 0); });
+    }
 
     // ---- PollHost ----
     uint64_t nowNs() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
@@ -86,35 +125,53 @@ struct WebHost::Impl final : PollHost {
     void keepSound() override { keepBusClock(); }
     bool frameChanged() override { return tracker.changed(screen, PointerState::of(mouse)); }
     void present() override;
-    // During an animation (no `endOnInput`) the page's events wait for the next poll.
-    PollTake waitUntil(uint64_t deadlineNs, uint64_t frameNs, bool endOnInput) override {
-        wait(deadlineNs, frameNs, endOnInput);
-        return endOnInput ? pump(true) : PollTake{};
-    }
+    PollTake waitUntil(uint64_t deadlineNs, uint64_t frameNs, bool endOnInput) override;
     PollTake waitForFrame(uint64_t frameNs) override {
-        wait(frameNs, frameNs, true);
+        sleep(frameNs, frameNs, true);
         return pump(true);
     }
+    bool pointerDriven() override { return devices.driven(); }
+    uint64_t idleWakeNs(uint64_t now) override;
 
     PollTake pump(bool oneButtonChange);
+    uint64_t cameNs(int32_t ms) {
+        const uint64_t now = nowNs();
+        return ms > 0 ? std::min(now, static_cast<uint64_t>(ms) * 1'000'000) : now;
+    }
+    // Takes in one event; returns whether the look at the events ends with it.
+    bool takeEvent(const PageEvent& e, bool oneButtonChange, PollTake& took);
+    bool keyDown(const PageEvent& e, bool oneButtonChange, PollTake& took);
+    void hostKey(HostKey key);
+    void showHelp(bool open, bool tellPage);
+    void giveKey(std::string key);
     void keepBusClock();
     void sendWrites(const std::vector<FmWrite>& writes, bool atOnce);
-    void wait(uint64_t untilNs, uint64_t frameNs, bool endOnInput);
+    void sleep(uint64_t untilNs, uint64_t frameNs, bool endOnInput);
+    void reportEdits();
 
     Screen& screen;
     Keyboard& keyboard;
     MouseDriver& mouse;
     FmPorts& fm;
 
+    PointerQueue queue;
+    PointerDevices devices;
     KeyTranslator keys;
-    int buttons = 0;
-    PixelSpot spot{-1, -1};
-    bool newRun = false;
+    bool helpOpen = false;
+    bool dropText = false;  // the text of the key just pressed is not the program's
+    PageEvent pending;      // an event looked at and left for the next poll (a press that waits)
+    bool havePending = false;
 
     double startMs = emscripten_get_now();
     PollPolicy policy{kFramePeriodNs};
     FrameTracker tracker;
     std::vector<uint8_t> frame = std::vector<uint8_t>(size_t{Screen::kWidth} * Screen::kHeight * 4);
+
+    ScriptRecorder* recorder = nullptr;
+    VirtualClock* clock = nullptr;
+    std::function<void()> undo, redo;
+    std::function<bool()> canUndo, canRedo;
+    int shownEdits = -1;  // the buttons' state the page shows: bit 1 undo, bit 2 redo
 
     // Sound: the stream's time is the audio context's; `offsetNs` takes the bus time to it.
     bool audioRunning = false;
@@ -136,69 +193,172 @@ WebHost::WebHost(Screen& screen, Keyboard& keyboard, MouseDriver& mouse, FmPorts
     gx_web_arrow(reinterpret_cast<const uint8_t*>(small.data()), kArrowWidth, kArrowHeight);
     gx_web_pointer(0, 0, 0);
     gx_web_fm_reset();
+    // The keyboard pointer stays as the player left it in the run before.
+    if (gx_web_keyboard_pointer_kept()) impl_->devices.setKeyboardPointer(true);
+    // The first frame is the program's own: the canvas is black until then.
     impl_->policy.startBeat(impl_->nowNs());
-    impl_->policy.show(*impl_);
 }
 
 WebHost::~WebHost() = default;
 
-// Takes in the waiting events. With `oneButtonChange` it stops after a button has changed: the
-// program reads the driver once a pass, and a click whose press and release came together must
-// still be seen as a press and then a release.
+// Takes in what the devices have queued and what time has brought them, then the page's events.
+// With `oneButtonChange` it stops after a button has changed: the program reads the driver once
+// a pass, and a click whose press and release came together must still be seen as a press and
+// then a release. A press that must wait for the polls a release needs stays at the head, with
+// everything after it.
 PollTake WebHost::Impl::pump(bool oneButtonChange) {
-    PollTake p;
-    int32_t e[4];
+    PollTake took;
+    devices.drive(nowNs());
+    if (queue.runEnds(oneButtonChange, took)) return took;
     for (;;) {
-        const int kind = gx_web_take_event(e);
-        if (kind == kNone) break;
-        switch (kind) {
-            case kMotion: {
-                const PixelSpot at{e[0], e[1]};
-                if (at == spot) break;
-                spot = at;
-                mouse.hostMotion(at.x, at.y);
-                p.changed = true;
-                break;
-            }
-            case kButton: {
-                const int now = e[1] ? (buttons | e[0]) : (buttons & ~e[0]);
-                if (now == buttons) break;
-                buttons = now;
-                mouse.hostButtons(buttons);
-                p.input = true;
-                if (oneButtonChange) return p;
-                break;
-            }
-            case kKey: {
-                // The page keeps its own keys (Alt+Enter, F12); what comes here is the program's.
-                for (std::string& k : keys.keyDown(e[0], e[1] != 0).keys) {
-                    keyboard.push(std::move(k));  // a full buffer drops the key, as a PC's did
-                    p.input = true;
-                }
-                break;
-            }
-            case kText:
-                for (std::string& k :
-                     keys.textInput(utf8For(static_cast<char32_t>(e[0])).value_or(std::string()))) {
-                    keyboard.push(std::move(k));
-                    p.input = true;
-                }
-                break;
-            case kNewRun:
-                newRun = true;
-                throw QuitRequest{0};
-            case kRedraw:
-                tracker.redraw();
-                p.changed = true;
-                break;
-            case kRoom:
-                p.input = true;
-                break;
-            default:
-                break;
+        if (!havePending) {
+            pending.kind = gx_web_take_event(pending.v.data());
+            if (pending.kind == kNone) break;
+            havePending = true;
         }
+        const bool press = pending.kind == kButton && pending.v[1] != 0;
+        if (oneButtonChange && press && queue.pressMustWait()) {
+            took.held = true;
+            break;
+        }
+        havePending = false;
+        if (takeEvent(pending, oneButtonChange, took)) break;
     }
-    return p;
+    return took;
+}
+
+bool WebHost::Impl::takeEvent(const PageEvent& e, bool oneButtonChange, PollTake& took) {
+    const auto& v = e.v;
+    switch (e.kind) {
+        case kMotion:
+            queue.moveTo({v[0], v[1]}, took);
+            break;
+        case kButton: {
+            const bool down = v[1] != 0;
+            if (down && helpOpen) {
+                showHelp(false, true);
+                break;
+            }
+            queue.moveTo({v[2], v[3]}, took);
+            if (queue.mouseButton(v[0], down, took) && oneButtonChange) return true;
+            break;
+        }
+        case kKeyDown:
+            return keyDown(e, oneButtonChange, took);
+        case kKeyUp:
+            if (devices.pointerKey(v[0], false, false, false, cameNs(v[1])))
+                return queue.runEnds(oneButtonChange, took);
+            break;
+        case kText: {
+            std::vector<std::string> typed =
+                keys.textInput(utf8For(static_cast<char32_t>(v[0])).value_or(std::string()));
+            if (dropText || helpOpen) {
+                dropText = false;
+                break;
+            }
+            for (std::string& k : typed) queue.giveKey(std::move(k), took);
+            break;
+        }
+        case kFinger: {
+            using Finger = PointerDevices::Finger;
+            const Finger what = v[0] == 0 ? Finger::Down : v[0] == 1 ? Finger::Motion : Finger::Up;
+            devices.finger(what, v[1], {v[2], v[3]}, cameNs(v[4]));
+            return queue.runEnds(oneButtonChange, took);
+        }
+        case kPadAdded:
+            devices.addPad(v[0]);
+            break;
+        case kPadRemoved:
+            devices.removePad(v[0]);
+            return queue.runEnds(oneButtonChange, took);
+        case kPadButton:
+            return devices.padButton(v[0], v[1], v[2] != 0, cameNs(v[3]), oneButtonChange, took);
+        case kPadAxis:
+            devices.padAxis(
+                v[0], v[1] == 0 ? PointerDevices::Axis::LeftX : PointerDevices::Axis::LeftY, v[2]);
+            break;
+        case kEdit:
+            if (!helpOpen) hostKey(v[0] == 1 ? HostKey::Undo : HostKey::Redo);
+            break;
+        case kHelp:
+            showHelp(v[0] != 0, false);
+            break;
+        case kNewRun:
+            throw QuitRequest{0};
+        case kRedraw:
+            tracker.redraw();
+            took.changed = true;
+            break;
+        case kRoom:
+            took.input = true;
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// A key press, as the window takes one: undo and redo first, then the help, the keyboard pointer,
+// the host's own keys, and what is left to the program. The page keeps Alt+Enter, F1 and the
+// browser's keys to itself; they never come here.
+bool WebHost::Impl::keyDown(const PageEvent& e, bool oneButtonChange, PollTake& took) {
+    const int usage = e.v[0];
+    const int mods = e.v[1];
+    const bool repeat = (mods & kRepeat) != 0;
+    const HostKey edit =
+        editKey(static_cast<char>(e.v[2]), mods & kCtrl, mods & kShift, (mods & kAlt) != 0);
+    if (edit != HostKey::None) {
+        if (!helpOpen) hostKey(edit);  // may start the program again
+        dropText = true;
+        return false;
+    }
+    KeyTranslator::Press press = keys.keyDown(usage, (mods & kAlt) != 0);
+    dropText = false;
+    if (helpOpen && press.host != HostKey::ToggleFullscreen && press.host != HostKey::Screenshot) {
+        if (!repeat && !isModifierKey(usage)) showHelp(false, true);
+        dropText = true;
+        return false;
+    }
+    if (devices.pointerKey(usage, true, (mods & kShift) != 0, repeat, cameNs(e.v[3]))) {
+        dropText = true;
+        return queue.runEnds(oneButtonChange, took);
+    }
+    if (press.host != HostKey::None) hostKey(press.host);
+    for (std::string& k : press.keys) queue.giveKey(std::move(k), took);
+    return false;
+}
+
+void WebHost::Impl::hostKey(HostKey key) {
+    switch (key) {
+        case HostKey::Help:
+            showHelp(!helpOpen, true);
+            break;
+        case HostKey::KeyboardPointer:
+            devices.setKeyboardPointer(!devices.keyboardPointer());
+            break;
+        case HostKey::Undo:
+            if (undo) undo();  // may start the program again
+            break;
+        case HostKey::Redo:
+            if (redo) redo();
+            break;
+        default:
+            // Alt+Enter and F12 are the page's and the browser's.
+            break;
+    }
+}
+
+// While the help shows, every press puts it away and gives the program nothing, and the keys the
+// other pointers have queued are dropped.
+void WebHost::Impl::showHelp(bool open, bool tellPage) {
+    helpOpen = open;
+    queue.setKeysBlocked(open);
+    if (tellPage) gx_web_help(open ? 1 : 0);
+}
+
+void WebHost::Impl::giveKey(std::string key) {
+    if (recorder) recorder->key(key);
+    keyboard.push(std::move(key));  // a full buffer drops the key, as a PC's did
 }
 
 void WebHost::Impl::sendWrites(const std::vector<FmWrite>& writes, bool atOnce) {
@@ -273,10 +433,49 @@ void WebHost::Impl::present() {
     tracker.shown(screen, p, screenTaken);
 }
 
+// Sleeps until `deadlineNs`, taking the page's events in as they come. A moved pointer brings the
+// deadline forward to the next frame; a key, a button or a press held back ends the sleep. A held
+// button or direction, or a finger's long press, may have something to do sooner: taking the
+// events in carries it out. During an animation (no `endOnInput`) the events wait for the next
+// poll.
+PollTake WebHost::Impl::waitUntil(uint64_t deadlineNs, uint64_t frameNs, bool endOnInput) {
+    if (!endOnInput) {
+        sleep(deadlineNs, frameNs, false);
+        return {};
+    }
+    PollTake got;
+    for (uint64_t now = nowNs(); now < deadlineNs; now = nowNs()) {
+        const uint64_t wake = std::min(deadlineNs, devices.dueNs(frameNs));
+        if (wake > now) sleep(wake, frameNs, true);
+        keepBusClock();
+        const PollTake p = pump(true);
+        if (p.changed && !p.input) deadlineNs = std::min(deadlineNs, frameNs);
+        got.changed |= p.changed;
+        if (p.held || p.input) {
+            got.held = p.held;
+            got.input = p.input;
+            break;
+        }
+    }
+    return got;
+}
+
+// With nothing queued in the keyboard, the program's course can change only at input or when its
+// clock text does; with keys waiting, it reads one a pass, and is woken as often as the window's.
+uint64_t WebHost::Impl::idleWakeNs(uint64_t now) {
+    if (keyboard.waiting() > 0) return PollHost::idleWakeNs(now);
+    using namespace std::chrono;
+    const auto ms = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const double intoSecond = static_cast<double>(ms % 1'000'000) / 1000.0;
+    double untilMs = std::fmod(kClockTextChangeMs - intoSecond + 1000.0, 1000.0);
+    if (untilMs < 1) untilMs += 1000;
+    return now + static_cast<uint64_t>((untilMs + kClockWakeMarginMs) * 1e6);
+}
+
 // Yields to the browser until `untilNs`. With `endOnInput` a key or a button ends the wait
 // sooner, and a pointer move ends it at `frameNs`. While writes wait for the worklet, the wait is
 // short enough to send each in time.
-void WebHost::Impl::wait(uint64_t untilNs, uint64_t frameNs, bool endOnInput) {
+void WebHost::Impl::sleep(uint64_t untilNs, uint64_t frameNs, bool endOnInput) {
     const double now = emscripten_get_now();
     double untilMs = static_cast<double>(untilNs) / 1e6;
     if (audioRunning && fm.queued() > 0) untilMs = std::min(untilMs, now + kSendWakeMs);
@@ -284,25 +483,79 @@ void WebHost::Impl::wait(uint64_t untilNs, uint64_t frameNs, bool endOnInput) {
                 std::max(0.0, static_cast<double>(frameNs) / 1e6 - now), endOnInput);
 }
 
+void WebHost::Impl::reportEdits() {
+    const int now = (canUndo && canUndo() ? 1 : 0) | (canRedo && canRedo() ? 2 : 0);
+    if (now == shownEdits) return;
+    shownEdits = now;
+    gx_web_edits(now & 1, (now & 2) != 0);
+}
+
 void WebHost::poll() {
+    Impl& h = *impl_;
     gx_web_polled();
-    impl_->policy.poll(*impl_);
+    h.queue.countPoll();
+    h.policy.poll(h);
+    TimeOfDay now;
+    if (h.clock) {
+        now = SystemClock().now();
+        h.clock->set(now);
+    }
+    // A poll that ends the program (by throwing) never returns to it, and is not recorded.
+    if (h.recorder)
+        h.recorder->endPoll(h.queue.spot().x, h.queue.spot().y, h.queue.buttons(),
+                            h.clock ? &now : nullptr);
+    h.reportEdits();
 }
 
 void WebHost::animationFrame() {
     impl_->policy.animationFrame(*impl_);
 }
 
-std::string WebHost::finish(WebEnd how, const std::string& line) {
+void WebHost::setRecorder(ScriptRecorder* recorder) {
+    impl_->recorder = recorder;
+}
+
+void WebHost::setClock(VirtualClock* clock) {
+    impl_->clock = clock;
+    if (clock) clock->set(SystemClock().now());
+}
+
+void WebHost::setUndoRedo(std::function<void()> undo, std::function<void()> redo,
+                          std::function<bool()> canUndo, std::function<bool()> canRedo) {
+    impl_->undo = std::move(undo);
+    impl_->redo = std::move(redo);
+    impl_->canUndo = std::move(canUndo);
+    impl_->canRedo = std::move(canRedo);
+    impl_->reportEdits();
+}
+
+void WebHost::takeOver() {
+    impl_->queue.handToDriver();
+    // The replay drew a whole new screen: it shows at the next poll, without waiting for a beat.
+    impl_->policy.answerDue();
+}
+
+void WebHost::notice(const std::string& text) {
+    gx_web_notice(text.c_str());
+}
+
+WebNext WebHost::finish(WebEnd how, const std::string& line) {
     Impl& h = *impl_;
     if (how != WebEnd::Replaced) {
         h.tracker.redraw();
         h.policy.show(h);
     }
+    // Undo has nothing to take back in the run that ended; what comes next, the page says.
+    gx_web_edits(0, 0);
+    h.shownEdits = -1;
     // The sound already made plays out; nothing more is written.
-    char dir[512] = {};
-    const int n = gx_web_finish(static_cast<int>(how), line.c_str(), dir, sizeof dir);
-    return std::string(dir, static_cast<size_t>(std::max(n, 0)));
+    char next[1024] = {};
+    const int n = gx_web_finish(static_cast<int>(how), line.c_str(), next, sizeof next);
+    const std::string text(next, static_cast<size_t>(std::clamp(n, 0, int{sizeof next} - 1)));
+    WebNext out;
+    if (!text.empty()) out.kind = static_cast<WebNext::Kind>(std::clamp(text[0] - '0', 0, 3));
+    if (text.size() > 2) out.path = text.substr(2);
+    return out;
 }
 
 }  // namespace gx

@@ -5,7 +5,7 @@ mergeInto(LibraryManager.library, {
   gx_web_take_event: function (out) {
     const e = Gx.takeEvent();
     if (!e) return 0;
-    for (let i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i + 1] | 0;
+    for (let i = 0; i < 5; ++i) HEAP32[(out >> 2) + i] = e[i + 1] | 0;
     return e[0];
   },
   gx_web_wait__sig: 'vddi',
@@ -35,12 +35,37 @@ mergeInto(LibraryManager.library, {
   gx_web_fm_reset: function () {
     Gx.fmReset();
   },
+  gx_web_help: function (open) {
+    Gx.showHelp(open !== 0, false);
+  },
+  gx_web_keyboard_pointer: function (on) {
+    Gx.keyboardPointer(on !== 0);
+  },
+  gx_web_keyboard_pointer_kept: function () {
+    return Gx.keyboardPointerKept() ? 1 : 0;
+  },
+  gx_web_edits: function (canUndo, canRedo) {
+    Gx.edits(canUndo !== 0, canRedo !== 0);
+  },
+  gx_web_notice: function (text) {
+    Gx.notice(UTF8ToString(text));
+  },
+  gx_web_journal_begin: function (text, bundledSet) {
+    Gx.journalBegin(UTF8ToString(text), bundledSet !== 0);
+  },
+  gx_web_journal_append: function (text) {
+    Gx.journalAppend(UTF8ToString(text));
+  },
+  gx_web_kept_journal: function (path, capacity) {
+    const kept = Gx.keptJournal();
+    return kept ? stringToUTF8(kept, path, capacity) : 0;
+  },
   gx_web_finish__sig: 'iiiii',
-  gx_web_finish: function (how, line, dir, capacity) {
+  gx_web_finish: function (how, line, next, capacity) {
     const text = UTF8ToString(line);
     return Asyncify.handleSleep(function (wakeUp) {
-      Gx.finish(how, text).then(function (next) {
-        wakeUp(stringToUTF8(next, dir, capacity));
+      Gx.finish(how, text).then(function (n) {
+        wakeUp(stringToUTF8(n, next, capacity));
       });
     });
   },

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "host/window/sdl_window.h"
@@ -20,16 +21,20 @@ void audioCallback(void* user, Uint8* stream, int len) {
 
 }  // namespace
 
-AudioOut::AudioOut(FmPorts& fm, bool mute) : fm_(fm) {
-    if (!mute) open();
-    startNs_ = nowNs();
+AudioOut::AudioOut(FmPorts& fm, bool mute, int volume)
+    : fm_(fm), synth_(fm, kSampleRate), muted_(mute), volume_(volume) {
+    synth_.setVolume(volume);
+    marginNs_ = 1'000'000'000ULL * kAudioFrames / kSampleRate;
+    goUnheard();
+    if (!mute) heard_ = openDevice();
 }
 
 AudioOut::~AudioOut() {
-    close();
+    closeDevice();
+    if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOut::open() {
+bool AudioOut::openDevice() {
     // The sound libraries below SDL (alsa-lib above all) print their own complaints when there
     // is no device; the one line below says all a player needs to know.
     const int savedStderr = ::dup(STDERR_FILENO);
@@ -41,69 +46,79 @@ void AudioOut::open() {
         ::dup2(savedStderr, STDERR_FILENO);
         ::close(savedStderr);
     };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        restoreStderr();
-        std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
-        return;
+    if (!audioReady_) audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audioReady_) {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kAudioFrames;
+        want.callback = audioCallback;
+        want.userdata = &synth_;
+        // SDL converts to whatever the device takes, so the synthesizer always renders this.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     }
-    synth_ = std::make_unique<FmSynth>(fm_, kSampleRate);
-    const bool opened = openDevice();
     restoreStderr();
-    if (!opened) {
+    if (device_ == 0)
         std::cerr << "gambolix: no sound device (" << SDL_GetError() << "); playing silently\n";
-        synth_.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    marginNs_ = 1'000'000'000ULL * kAudioFrames / kSampleRate;
-}
-
-bool AudioOut::openDevice() {
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kAudioFrames;
-    want.callback = audioCallback;
-    want.userdata = synth_.get();
-    // SDL converts to whatever the device takes, so the synthesizer always renders this.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     return device_ != 0;
 }
 
-void AudioOut::close() {
+void AudioOut::closeDevice() {
     if (device_) SDL_CloseAudioDevice(device_);
     device_ = 0;
-    synth_.reset();
+}
+
+void AudioOut::goUnheard() {
+    heard_ = false;
+    unheardSinceNs_ = nowNs();
+    unheardFromStreamNs_ = synth_.streamTimeNs();
+}
+
+void AudioOut::renderUnheard() {
+    const uint64_t due = unheardFromStreamNs_ + (nowNs() - unheardSinceNs_);
+    int16_t unheard[kAudioFrames];
+    while (synth_.streamTimeNs() < due) {
+        const uint64_t frames = std::min<uint64_t>(
+            (due - synth_.streamTimeNs()) * kSampleRate / 1'000'000'000 + 1, kAudioFrames);
+        // A silence is passed over without being made.
+        if (synth_.skipSilence(frames) == 0) synth_.render(unheard, frames);
+    }
+}
+
+void AudioOut::setMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    if (muted) {
+        closeDevice();
+        goUnheard();
+    } else {
+        renderUnheard();
+        heard_ = openDevice();
+    }
+}
+
+void AudioOut::setVolume(int percent) {
+    volume_ = std::clamp(percent, 0, FmSynth::kFullVolume);
+    synth_.setVolume(volume_);
 }
 
 void AudioOut::keepBusClock() {
-    if (synth_) {
+    if (heard_) {
         // A paused device still runs its thread, so a quiet one is closed. The stream's time
         // stands still meanwhile, so the next write is stamped one buffer past where the sound
         // stopped and plays as soon as the device runs.
-        if (device_ && synth_->quietFor(kQuietBeforeSleepMs)) {
-            SDL_CloseAudioDevice(device_);
-            device_ = 0;
-        } else if (!device_ && !synth_->quietFor(0)) {
-            if (!openDevice()) {
-                std::cerr << "gambolix: the sound device could not be opened again ("
-                          << SDL_GetError() << "); playing silently\n";
-                synth_.reset();
-                return keepBusClock();
-            }
+        if (device_ && synth_.quietFor(kQuietBeforeSleepMs)) {
+            closeDevice();
+        } else if (!device_ && !synth_.quietFor(0) && !openDevice()) {
+            goUnheard();
         }
-        fm_.advanceTo(synth_->streamTimeNs() + marginNs_);
-        return;
     }
-    // Without a sound device the bus follows the real time, and the writes fall silent when
-    // their time comes, as if a sound output had taken them.
-    const uint64_t elapsed = nowNs() - startNs_;
-    fm_.advanceTo(elapsed);
-    FmWrite dropped;
-    while (fm_.takeDue(elapsed, dropped)) {
-    }
+    // Muted or without a device, the stream goes on unheard at the real time's pace, and the
+    // writes are taken as their time comes, as if a sound output had played them.
+    if (!heard_) renderUnheard();
+    fm_.advanceTo(synth_.streamTimeNs() + marginNs_);
 }
 
 }  // namespace gx

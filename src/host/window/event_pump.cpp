@@ -47,6 +47,9 @@ bool EventPump::windowChanged(uint8_t event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             owner_.sizeChanged();
             break;
+        case SDL_WINDOWEVENT_MOVED:
+            owner_.moved();
+            return false;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -136,8 +139,13 @@ bool EventPump::take(const SDL_Event& e, For to, bool oneButtonChange, PollTake&
                 if (press.host == HostKey::Help || press.host == HostKey::KeyboardPointer) break;
             }
             dropText_ = false;
-            if (!report && help_.open() && press.host != HostKey::Screenshot &&
-                press.host != HostKey::ToggleFullscreen) {
+            // The help stays for the window's keys that change nothing of the game: the
+            // screenshot, full screen and the sound; any other key puts it away.
+            const bool underHelp =
+                press.host == HostKey::Screenshot || press.host == HostKey::ToggleFullscreen ||
+                press.host == HostKey::Mute || press.host == HostKey::VolumeDown ||
+                press.host == HostKey::VolumeUp;
+            if (!report && help_.open() && !underHelp) {
                 if (!e.key.repeat && !isModifierKey(usage)) help_.show(false);
                 dropText_ = true;
                 break;

@@ -33,6 +33,8 @@ class EventPump {
         virtual void displayChanged() = 0;
         virtual void sizeChanged() = 0;
         virtual void exposed() = 0;
+        // The window moved on the desktop.
+        virtual void moved() = 0;
     };
 
     EventPump(SdlWindow& window, PointerQueue& queue, PointerSources& sources, HelpPage& help,
@@ -75,8 +77,8 @@ class EventPump {
     PointerSources& sources_;
     HelpPage& help_;
     Owner& owner_;
-    KeyTranslator keys_;
-    bool dropText_ = false;  // the text of the key just pressed is not the program's
+    KeyTranslator keys_{true};  // the sound keys are the window's
+    bool dropText_ = false;     // the text of the key just pressed is not the program's
     bool watching_ = false;
     uint64_t arrivedNs_ = 0;
 };

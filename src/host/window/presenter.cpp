@@ -58,7 +58,8 @@ Presenter::~Presenter() {
 }
 
 bool Presenter::frameChanged(const Screen& screen, PointerState pointer, const Overlays& overlays) {
-    return tracker_.changed(screen, pointer, overlayOf(overlays), overlays.help);
+    return tracker_.changed(screen, pointer, overlayOf(overlays), overlays.help) ||
+           (!overlays.help && overlays.indicators != pictureIndicators_);
 }
 
 bool Presenter::present(const Screen& screen, PointerState pointer, const Overlays& overlays) {
@@ -74,6 +75,7 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
     if (!renderer_ && !surface_) return false;  // nothing to draw into just now
 
     const bool screenChanged = tracker_.screenDiffers(screen);
+    if (overlays.indicators != pictureIndicators_) pictureStale_ = true;
     const bool pictureChanged = pictureStale_ || screenChanged;
     if (pictureChanged) {
         // The palette in the target's pixel format, then the screen through it.
@@ -87,6 +89,8 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
                                   : 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
         }
         for (size_t i = 0; i < pixels.size(); ++i) picture_[i] = colours[pixels[i]];
+        drawIndicators(picture_, overlays.indicators, this->colours());
+        pictureIndicators_ = overlays.indicators;
         pictureStale_ = false;
     }
 
@@ -121,7 +125,7 @@ HelpColours Presenter::colours() const {
     auto colour = [this](HelpRgb c) {
         return surface_ ? SDL_MapRGB(surface_->format, c.r, c.g, c.b) : HelpColours::argb(c);
     };
-    return {colour(kHelpPaper), colour(kHelpInk), colour(kHelpAccent)};
+    return {colour(kHelpPaper), colour(kHelpInk), colour(kHelpAccent), colour(kHelpDim)};
 }
 
 void Presenter::drawArrow(std::vector<uint32_t>& into, const PointerState& pointer) {

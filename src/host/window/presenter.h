@@ -1,8 +1,8 @@
-// Presenting: the screen through its palette, the driver's pointer or the help drawn over it,
-// and the frame shown. Two ways to show a frame: the window's own surface (shared memory on X11)
-// with our own scaling, updating only the rectangles that changed, so that a pointer moving over
-// a still picture costs next to nothing; and, where the window gives no surface of 32-bit pixels,
-// a renderer with a streaming texture, drawing the whole window at every frame.
+// Presenting: the screen through its palette, the window's marks, the driver's pointer or the
+// help drawn over it, and the frame shown. Two ways to show a frame: the window's own surface
+// (shared memory on X11) with our own scaling, updating only the rectangles that changed, so that a
+// pointer moving over a still picture costs next to nothing; and, where the window gives no surface
+// of 32-bit pixels, a renderer with a streaming texture, drawing the whole window at every frame.
 //
 // Touches: the window's surface or renderer. Reads: the screen, the pointer's state.
 #pragma once
@@ -16,16 +16,19 @@
 #include "host/shared/frame_tracker.h"
 #include "host/shared/geometry.h"
 #include "host/shared/help_overlay.h"
+#include "host/shared/indicators.h"
 #include "host/window/sdl_window.h"
 #include "machine/screen.h"
 
 namespace gx {
 
-// What is drawn over the picture: the help, which covers it all, or a notice of a few lines.
+// What is drawn over the picture: the help, which covers it all, or a notice of a few lines; and
+// the window's marks in the margin.
 struct Overlays {
     bool help = false;
     const std::vector<std::string>* notice = nullptr;  // none when null or empty
     int noticeSerial = 0;                              // a new number for each notice
+    IndicatorState indicators = {};
 };
 
 class Presenter {
@@ -67,6 +70,8 @@ class Presenter {
     // the same), the frame composed from it and the pointer, and that frame as last shown.
     std::vector<uint32_t> picture_;
     bool pictureStale_ = true;
+    // The marks drawn into the picture, so that a pointer moving over them costs no more.
+    IndicatorState pictureIndicators_;
     std::vector<uint32_t> frame_;
     std::vector<uint32_t> shownFrame_;
 };

@@ -20,6 +20,9 @@ void ScriptWatcher::poll() {
         if (k == scanKey(scan::kRight) && paused_ && !script_.played()) stepping_ = true;
     }
     keys_.clear();
+    window_.setReplayMark(script_.played() ? ReplayMark::Ended
+                          : paused_        ? ReplayMark::Paused
+                                           : ReplayMark::Playing);
     if (paused_ && !stepping_) return;
     script_.poll();
     if (stepping_ && (script_.gaveInput() || script_.played())) stepping_ = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "host/window/x11_workaround.h"
 
@@ -33,6 +34,10 @@ int waitMs(uint64_t ns) {
 SdlWindow::SdlWindow(const WindowSettings& settings) : aspect_(settings.aspect) {
     // A small window has no reason to switch the desktop's compositor off, as SDL would.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's class is the desktop entry's StartupWMClass, so that a dock groups the window
+    // with its launcher (SDL would name it after the program, gambolix-window).
+    ::setenv("SDL_VIDEO_X11_WMCLASS", "gambolix", 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "gambolix", 0);
     // Touch is taken as itself (a tap, a long press), not as SDL's stand-in mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // Only a desktop's display will do: without one SDL would settle for drawing off the
@@ -58,20 +63,41 @@ SdlWindow::SdlWindow(const WindowSettings& settings) : aspect_(settings.aspect) 
     SDL_Rect usable{};
     Size desktop;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-    int scale = settings.scale > 0 ? settings.scale : chooseScale(desktop, settings.aspect);
-    if (settings.scale > 0 && !settings.fullscreen) {
-        const int fits = largestFittingScale(desktop, settings.aspect);
-        if (scale > fits) {
-            std::cerr << "gambolix: --scale " << scale << " does not fit the " << desktop.w << "x"
-                      << desktop.h << " desktop; using " << fits << '\n';
-            scale = fits;
+    Size size;
+    if (settings.scale == 0 && settings.windowW > 0 && settings.windowH > 0 &&
+        (desktop.w <= 0 || (settings.windowW <= desktop.w && settings.windowH <= desktop.h))) {
+        // The size the window was left at, while it still fits the desktop.
+        size = {settings.windowW, settings.windowH};
+    } else {
+        int scale = settings.scale > 0 ? settings.scale : chooseScale(desktop, settings.aspect);
+        if (settings.scale > 0 && !settings.fullscreen) {
+            const int fits = largestFittingScale(desktop, settings.aspect);
+            if (scale > fits) {
+                std::cerr << "gambolix: the scale " << scale << " does not fit the " << desktop.w
+                          << "x" << desktop.h << " desktop; using " << fits << '\n';
+                scale = fits;
+            }
+        }
+        size = windowSizeForScale(scale, settings.aspect);
+    }
+    // The place it was left at, while enough of it shows on a display to be found there.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (settings.placed) {
+        std::vector<Rect> displays;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b{};
+            if (SDL_GetDisplayBounds(i, &b) == 0) displays.push_back({b.x, b.y, b.w, b.h});
+        }
+        if (showsOnADisplay({settings.placeX, settings.placeY, size.w, size.h}, displays)) {
+            x = settings.placeX;
+            y = settings.placeY;
         }
     }
-    const Size size = windowSizeForScale(scale, settings.aspect);
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // The drawable's own pixels on a desktop that scales windows: the picture is then scaled in
+    // them, as sharp as the display shows.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Gambolix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                               size.h, flags);
+    window_ = SDL_CreateWindow("Gambolix", x, y, size.w, size.h, flags);
     if (!window_) {
         const std::string message =
             "cannot open a window on " + displayName() + ": " + SDL_GetError();
@@ -93,13 +119,34 @@ Size SdlWindow::size() const {
     return win;
 }
 
+Size SdlWindow::pixelSize() const {
+    Size px;
+    SDL_GetWindowSizeInPixels(window_, &px.w, &px.h);
+    return px;
+}
+
 PixelSpot SdlWindow::spotAt(int x, int y) const {
-    return pictureSpotAt(x, y, fitPicture(size(), aspect_));
+    // Events come in window units; the picture is placed in the drawable's pixels.
+    const Size units = size(), px = pixelSize();
+    if (units.w > 0 && units.h > 0 && px != units) {
+        x = static_cast<int>(static_cast<long>(x) * px.w / units.w);
+        y = static_cast<int>(static_cast<long>(y) * px.h / units.h);
+    }
+    return pictureSpotAt(x, y, fitPicture(px, aspect_));
+}
+
+PixelSpot SdlWindow::place() const {
+    PixelSpot at;
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    return at;
+}
+
+bool SdlWindow::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void SdlWindow::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlWindow::setTitle(const std::string& title) {

@@ -1,5 +1,6 @@
 // The window itself: SDL's video started for a desktop's display, the window opened at its
-// scale, its title and full screen; SDL closed again when it goes.
+// scale (or the size and place it was left at), its title and full screen; SDL closed again when
+// it goes.
 #pragma once
 
 #include <SDL.h>
@@ -22,8 +23,13 @@ class SdlWindow {
     SDL_Window* get() const { return window_; }
     // The window's size in window units, as events report points.
     Size size() const;
+    // Its drawable's size in pixels: the window units on most desktops, more on one that scales.
+    Size pixelSize() const;
     // The picture pixel shown at a window point, through the letterbox's bars.
     PixelSpot spotAt(int x, int y) const;
+    // Where the window is on the desktop, in window units.
+    PixelSpot place() const;
+    bool fullscreen() const;
     void toggleFullscreen();
     void setTitle(const std::string& title);
     // The display's refresh period (60 Hz when the display does not say).

@@ -9,6 +9,7 @@
 
 #include "host/input/keyboard_pointer.h"
 #include "host/input/pointer_queue.h"
+#include "host/options/settings.h"
 #include "host/replay/script_recorder.h"
 #include "host/shared/folders.h"
 #include "host/shared/frame_tracker.h"
@@ -55,9 +56,17 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     // ---- EventPump::Owner ----
     void hostKey(HostKey key) override;
     void displayChanged() override { policy.setFramePeriod(sdl.refreshPeriodNs()); }
-    void sizeChanged() override { presenter.sizeChanged(); }
+    void sizeChanged() override {
+        presenter.sizeChanged();
+        remember();
+    }
     void exposed() override { presenter.redraw(); }
+    void moved() override { remember(); }
 
+    // Notes in the settings what the window is now, where it differs from what it was.
+    void remember();
+    // The same for the volume and muting, changed by their keys.
+    void soundChanged();
     void giveKey(std::string key);
     // What is drawn over the picture now; a notice whose moment has passed is put away.
     Overlays overlays();
@@ -86,6 +95,18 @@ struct WindowHost::Impl final : PollHost, EventPump::Owner {
     std::vector<std::string> noticeText;
     int noticeSerial = 0;
     uint64_t noticeUntilNs = 0;
+    // The marks shown for a moment, until these times.
+    uint64_t volumeUntilNs = 0, pointerOffUntilNs = 0, shotUntilNs = 0;
+    std::string savedShot;
+    ReplayMark replay = ReplayMark::None;
+
+    SettingsFile* settingsFile = nullptr;
+    // The window as the settings last knew it.
+    Size windowSize;
+    PixelSpot windowPlace;
+    bool fullscreen = false;
+    int volume = 100;
+    bool muted = false;
 
     ScriptRecorder* recorder = nullptr;
     VirtualClock* clock = nullptr;
@@ -124,14 +145,21 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     }
     // The help shows by itself once, at the first start.
     help.show(helpDueOnce(helpSeenFile()));
-    audio.emplace(fm, settings.mute);
+    if (settings.keyboardPointer) sources.setKeyboardPointer(true);
+    audio.emplace(fm, settings.mute, settings.volume);
+    windowSize = sdl.size();
+    windowPlace = sdl.place();
+    fullscreen = sdl.fullscreen();
+    volume = settings.volume;
+    muted = settings.mute;
     policy.startBeat(gx::nowNs());
     policy.show(*this);
 }
 
 WindowHost::Impl::~Impl() {
-    // The test hook's thread first, then the sound; the gamepads, the presenting and the window
-    // go with their parts.
+    if (settingsFile) settingsFile->flush(gx::nowNs(), true);
+        // The test hook's thread first, then the sound; the gamepads, the presenting and the window
+        // go with their parts.
 #ifdef GX_TEST_HOOKS
     virtualDevices.reset();
 #endif
@@ -184,14 +212,24 @@ void WindowHost::Impl::hostKey(HostKey key) {
             sdl.toggleFullscreen();
             presenter.sizeChanged();
             presenter.redraw();
+            remember();
             break;
         case HostKey::Screenshot: {
             std::string error;
-            const std::string name = saveScreenshot(screen, settings.shotScale, &error);
-            if (name.empty())
+            // What the player saw, the picture at its size in the window's pixels; or the bare
+            // screen when the settings ask for it.
+            const std::string name = saveScreenshot(
+                settings.shotOfScreen
+                    ? scaleImage(renderScreen(screen), settings.shotScale)
+                    : shownPicture(screen, fitPicture(sdl.pixelSize(), settings.aspect).size()),
+                &error);
+            if (name.empty()) {
                 std::cerr << "gambolix: no screenshot: " << error << '\n';
-            else
+            } else {
                 std::cerr << "gambolix: screenshot " << name << '\n';
+                savedShot = name;
+                shotUntilNs = gx::nowNs() + kIndicatorMomentNs;
+            }
             break;
         }
         case HostKey::Help:
@@ -199,6 +237,7 @@ void WindowHost::Impl::hostKey(HostKey key) {
             break;
         case HostKey::KeyboardPointer:
             sources.setKeyboardPointer(!sources.keyboardPointer());
+            pointerOffUntilNs = sources.keyboardPointer() ? 0 : gx::nowNs() + kIndicatorMomentNs;
             break;
         case HostKey::Undo:
             if (undo) undo();  // may start the program again
@@ -206,8 +245,57 @@ void WindowHost::Impl::hostKey(HostKey key) {
         case HostKey::Redo:
             if (redo) redo();
             break;
+        case HostKey::Mute:
+            audio->setMuted(!audio->muted());
+            volumeUntilNs = gx::nowNs() + kIndicatorMomentNs;
+            soundChanged();
+            break;
+        case HostKey::VolumeDown:
+        case HostKey::VolumeUp: {
+            // In steps of 10; a key that changes the level unmutes.
+            const int step = key == HostKey::VolumeUp ? 10 : -10;
+            audio->setVolume((audio->volume() + (step > 0 ? 0 : 9)) / 10 * 10 + step);
+            audio->setMuted(false);
+            volumeUntilNs = gx::nowNs() + kIndicatorMomentNs;
+            soundChanged();
+            break;
+        }
         case HostKey::None:
             break;
+    }
+}
+
+void WindowHost::Impl::soundChanged() {
+    if (!settingsFile) return;
+    const uint64_t now = gx::nowNs();
+    if (audio->volume() != volume) {
+        volume = audio->volume();
+        settingsFile->change("volume", std::to_string(volume), now);
+    }
+    if (audio->muted() != muted) {
+        muted = audio->muted();
+        settingsFile->change("muted", muted ? "yes" : "no", now);
+    }
+}
+
+void WindowHost::Impl::remember() {
+    if (!settingsFile) return;
+    const uint64_t now = gx::nowNs();
+    if (sdl.fullscreen() != fullscreen) {
+        fullscreen = !fullscreen;
+        settingsFile->change("fullscreen", fullscreen ? "yes" : "no", now);
+    }
+    // In full screen the window's own size and place wait for its return.
+    if (fullscreen) return;
+    if (const Size size = sdl.size(); size != windowSize && size.w > 0 && size.h > 0) {
+        windowSize = size;
+        settingsFile->change("window-size", std::to_string(size.w) + "x" + std::to_string(size.h),
+                             now);
+    }
+    if (const PixelSpot place = sdl.place(); place != windowPlace) {
+        windowPlace = place;
+        settingsFile->change("window-place",
+                             std::to_string(place.x) + "," + std::to_string(place.y), now);
     }
 }
 
@@ -219,8 +307,17 @@ void WindowHost::Impl::giveKey(std::string key) {
 }
 
 Overlays WindowHost::Impl::overlays() {
-    if (!noticeText.empty() && gx::nowNs() >= noticeUntilNs) noticeText.clear();
-    return {help.open(), &noticeText, noticeSerial};
+    const uint64_t now = gx::nowNs();
+    if (!noticeText.empty() && now >= noticeUntilNs) noticeText.clear();
+    IndicatorState marks;
+    marks.keyboardPointer = sources.keyboardPointer();
+    marks.keyboardPointerOff = now < pointerOffUntilNs;
+    marks.muted = audio->muted();
+    marks.volume = audio->volume();
+    marks.volumeShown = now < volumeUntilNs;
+    marks.replay = replay;
+    if (now < shotUntilNs) marks.savedShot = savedShot;
+    return {help.open(), &noticeText, noticeSerial, marks};
 }
 
 void WindowHost::Impl::setClockNow(TimeOfDay& now) {
@@ -239,6 +336,7 @@ void WindowHost::poll() {
     Impl& h = *impl_;
     h.queue.countPoll();
     h.policy.poll(h);
+    if (h.settingsFile && h.settingsFile->pending()) h.settingsFile->flush(gx::nowNs());
     TimeOfDay now;
     h.setClockNow(now);
     // A poll that ends the program (by throwing) never returns to it, and is not recorded.
@@ -287,6 +385,14 @@ void WindowHost::banner(const std::string& text) {
 
 void WindowHost::wake() {
     EventPump::wakeFromAnyThread();
+}
+
+void WindowHost::setReplayMark(ReplayMark mark) {
+    impl_->replay = mark;
+}
+
+void WindowHost::rememberIn(SettingsFile* settings) {
+    impl_->settingsFile = settings;
 }
 
 void WindowHost::setClock(VirtualClock* clock) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/options/options.h"
+#include "host/shared/indicators.h"
 #include "machine/clock.h"
 #include "machine/fm_ports.h"
 #include "machine/keyboard.h"
@@ -21,6 +22,7 @@
 namespace gx {
 
 class ScriptRecorder;
+class SettingsFile;
 
 class WindowHost : public Pacer {
   public:
@@ -43,6 +45,9 @@ class WindowHost : public Pacer {
     // Ends the window's wait at once, from any thread: something for the program came from
     // elsewhere (a room's message).
     static void wake();
+    // What the player changes in the window (its size and place, full screen, the volume and
+    // muting) is written back to `settings` a moment after it changed, and at the end.
+    void rememberIn(SettingsFile* settings);
 
     // ---- undo, resume and watching ----
     // The clock the program reads, set to the time of day at the end of every poll, so that the
@@ -54,6 +59,8 @@ class WindowHost : public Pacer {
     // every key the program would have had is handed to `watcher` instead. The window's own
     // keys work as always.
     void watch(std::function<void(const std::string& key)> watcher);
+    // What the mark of a watched session shows: playing, paused, at its end.
+    void setReplayMark(ReplayMark mark);
     // A replay has put a new program on the machine: it takes over the pointer's place and the
     // buttons as they are now, and its screen is shown at the next poll.
     void takeOver();

@@ -137,6 +137,7 @@ bool WindowRun::attach(WindowHost& window, int* status) {
         window.takeOver();
     });
     if (resumed_) {
+        // No program has run yet, so there is no checkpoint: the first one starts at power-on.
         replayer_.history() = std::move(history_);
         replayer_.beginReplay();
     }

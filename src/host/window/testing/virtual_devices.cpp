@@ -14,6 +14,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/shared/shown_text.h"
+
 namespace gx {
 
 struct VirtualDevices::Pads {
@@ -88,7 +90,9 @@ void VirtualDevices::carryOut(const std::string& line) {
     std::istringstream in(line);
     std::string verb;
     if (!(in >> verb) || verb[0] == '#') return;
-    auto bad = [&] { std::cerr << "gambolix: test pad: cannot do \"" << line << "\"\n"; };
+    auto bad = [&] {
+        std::cerr << "gambolix: test pad: cannot do \"" << shownText(line) << "\"\n";
+    };
     if (verb == "sleep") {
         int ms = 0;
         if (!(in >> ms)) return bad();

@@ -1,0 +1,347 @@
+#include "host/options/settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "host/shared/folders.h"
+#include "machine/replacing_file.h"
+
+namespace gx {
+namespace {
+
+constexpr size_t kMaxFileBytes = 64 * 1024;  // far more than any settings file needs
+
+bool wholeNumber(const std::string& s, int lo, int hi, int* out) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    if (out) *out = v;
+    return true;
+}
+
+std::optional<bool> yesOrNo(const std::string& s) {
+    if (s == "yes" || s == "on" || s == "true") return true;
+    if (s == "no" || s == "off" || s == "false") return false;
+    return std::nullopt;
+}
+
+// Two whole numbers with `between` between them: "960x720", "-20,40".
+bool numberPair(const std::string& s, char between, int lo, int hi, int* a, int* b) {
+    const size_t at = s.find(between);
+    return at != std::string::npos && wholeNumber(s.substr(0, at), lo, hi, a) &&
+           wholeNumber(s.substr(at + 1), lo, hi, b);
+}
+
+// What each key takes: its values in words, a check of a value, and how a taken value sets the
+// options.
+struct KeyRule {
+    const char* key;
+    const char* takes;
+    std::function<bool(const std::string&)> ok;
+    std::function<void(const std::string&, Options&)> apply;
+};
+
+std::string withoutPercent(const std::string& v) {
+    return !v.empty() && v.back() == '%' ? v.substr(0, v.size() - 1) : v;
+}
+
+const std::vector<KeyRule>& rules() {
+    auto isYesNo = [](const std::string& v) { return yesOrNo(v).has_value(); };
+    static const std::vector<KeyRule> table = {
+        {"scale", "auto or a whole number from 1 to 16",
+         [](const std::string& v) { return v == "auto" || wholeNumber(v, 1, 16, nullptr); },
+         [](const std::string& v, Options& o) {
+             o.window.scale = 0;
+             if (v != "auto") wholeNumber(v, 1, 16, &o.window.scale);
+         }},
+        {"aspect", "4:3 or square",
+         [](const std::string& v) { return v == "4:3" || v == "square"; },
+         [](const std::string& v, Options& o) { o.window.aspect = v == "4:3"; }},
+        {"fullscreen", "yes or no", isYesNo,
+         [](const std::string& v, Options& o) { o.window.fullscreen = *yesOrNo(v); }},
+        {"window-size", "a size WxH of at least 320x200, such as 960x720",
+         [](const std::string& v) {
+             int w = 0, h = 0;
+             return numberPair(v, 'x', 1, 16384, &w, &h) && w >= 320 && h >= 200;
+         },
+         [](const std::string& v, Options& o) {
+             numberPair(v, 'x', 1, 16384, &o.window.windowW, &o.window.windowH);
+         }},
+        {"window-place", "centred or a place X,Y on the desktop, such as 120,80",
+         [](const std::string& v) {
+             return v == "centred" || v == "centered" ||
+                    numberPair(v, ',', -100000, 100000, nullptr, nullptr);
+         },
+         [](const std::string& v, Options& o) {
+             o.window.placed =
+                 numberPair(v, ',', -100000, 100000, &o.window.placeX, &o.window.placeY);
+         }},
+        {"volume", "a whole number from 0 to 100",
+         [](const std::string& v) { return wholeNumber(withoutPercent(v), 0, 100, nullptr); },
+         [](const std::string& v, Options& o) {
+             wholeNumber(withoutPercent(v), 0, 100, &o.window.volume);
+         }},
+        {"muted", "yes or no", isYesNo,
+         [](const std::string& v, Options& o) { o.window.mute = *yesOrNo(v); }},
+        {"keyboard-pointer", "on or off", isYesNo,
+         [](const std::string& v, Options& o) { o.window.keyboardPointer = *yesOrNo(v); }},
+        {"screenshot", "picture or screen",
+         [](const std::string& v) { return v == "picture" || v == "screen"; },
+         [](const std::string& v, Options& o) { o.window.shotOfScreen = v == "screen"; }},
+        {"shot-scale", "a whole number from 1 to 16",
+         [](const std::string& v) { return wholeNumber(v, 1, 16, nullptr); },
+         [](const std::string& v, Options& o) { wholeNumber(v, 1, 16, &o.window.shotScale); }},
+        {"kept-journals", "a whole number from 1 to 1000",
+         [](const std::string& v) { return wholeNumber(v, 1, 1000, nullptr); },
+         [](const std::string& v, Options& o) { wholeNumber(v, 1, 1000, &o.keptJournals); }},
+    };
+    return table;
+}
+
+const KeyRule* ruleFor(const std::string& key) {
+    for (const KeyRule& r : rules())
+        if (key == r.key) return &r;
+    return nullptr;
+}
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// A value as a message shows it: at most 40 characters, unprintable bytes as \xNN.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 40)) {
+        if (c >= ' ' && c != 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return text.size() > 40 ? out + "..." : out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& settingKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const KeyRule& r : rules()) k.emplace_back(r.key);
+        return k;
+    }();
+    return keys;
+}
+
+Settings Settings::parse(const std::string& text) {
+    Settings s;
+    s.endsInNewline_ = text.empty() || text.back() == '\n';
+    std::map<std::string, int> seenOn;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++number;
+        Line line{raw, "", 0, 0};
+        auto problem = [&](const std::string& why, bool breaks = true) {
+            s.problems_.push_back({number, why, breaks});
+        };
+        size_t b = 0;
+        while (b < raw.size() && blank(raw[b])) ++b;
+        if (b == raw.size() || raw[b] == '#') {
+            s.lines_.push_back(line);
+            continue;
+        }
+        if (raw.find('\0') != std::string::npos) {
+            problem("a NUL byte in the line");
+            s.lines_.push_back(line);
+            continue;
+        }
+        const size_t eq = raw.find('=');
+        // A comment after the value starts with a blank and #.
+        size_t end = raw.size();
+        for (size_t i = eq == std::string::npos ? b : eq + 1; i < raw.size(); ++i)
+            if (raw[i] == '#' && i > 0 && blank(raw[i - 1])) {
+                end = i;
+                break;
+            }
+        if (eq == std::string::npos) {
+            problem("\"" + shown(raw.substr(b)) + "\" is no setting: a setting is key = value");
+            s.lines_.push_back(line);
+            continue;
+        }
+        size_t keyEnd = eq;
+        while (keyEnd > b && blank(raw[keyEnd - 1])) --keyEnd;
+        const std::string key = raw.substr(b, keyEnd - b);
+        size_t v0 = eq + 1;
+        while (v0 < end && blank(raw[v0])) ++v0;
+        size_t v1 = end;
+        while (v1 > v0 && blank(raw[v1 - 1])) --v1;
+        const std::string value = raw.substr(v0, v1 - v0);
+        const KeyRule* rule = ruleFor(key);
+        if (key.empty()) {
+            problem("a value without a key");
+        } else if (!rule) {
+            problem("unknown key \"" + shown(key) + "\" (gambolix --help lists the keys)", false);
+        } else if (seenOn.count(key)) {
+            problem(key + " is set on line " + std::to_string(seenOn[key]) + " already");
+        } else if (!rule->ok(value)) {
+            problem(key + " must be " + rule->takes + ", not \"" + shown(value) + "\"");
+            seenOn[key] = number;
+        } else {
+            seenOn[key] = number;
+            line.key = key;
+            line.valueAt = v0;
+            line.valueEnd = v1;
+        }
+        s.lines_.push_back(line);
+    }
+    return s;
+}
+
+bool Settings::broken() const {
+    for (const SettingsProblem& p : problems_)
+        if (p.breaks) return true;
+    return false;
+}
+
+std::optional<std::string> Settings::value(const std::string& key) const {
+    for (const Line& l : lines_)
+        if (l.key == key) return l.text.substr(l.valueAt, l.valueEnd - l.valueAt);
+    return std::nullopt;
+}
+
+void Settings::applyTo(Options* o) const {
+    for (const KeyRule& r : rules()) {
+        if (o->given.count(r.key)) continue;
+        if (const auto v = value(r.key)) r.apply(*v, *o);
+    }
+}
+
+bool Settings::set(const std::string& key, const std::string& value) {
+    const KeyRule* rule = ruleFor(key);
+    if (!rule || !rule->ok(value)) return false;
+    for (Line& l : lines_) {
+        if (l.key != key) continue;
+        l.text.replace(l.valueAt, l.valueEnd - l.valueAt, value);
+        l.valueEnd = l.valueAt + value.size();
+        return true;
+    }
+    const std::string text = key + " = " + value;
+    lines_.push_back({text, key, key.size() + 3, text.size()});
+    return true;
+}
+
+std::string Settings::text() const {
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        out += lines_[i].text;
+        // A last line without its newline keeps going without one, unless lines were added.
+        if (i + 1 < lines_.size() || endsInNewline_) out += '\n';
+    }
+    return out;
+}
+
+std::string newSettingsText() {
+    return "# Gambolix's settings, read at every start. An option on the command line wins over\n"
+           "# its line here. The window writes back what changes in it (its size and place,\n"
+           "# full screen, the volume and muting), keeping these comments and the order of the\n"
+           "# lines. gambolix --help lists the keys; the defaults are:\n"
+           "#\n"
+           "# scale = auto              the window's scale while no size is remembered\n"
+           "# aspect = 4:3              or square\n"
+           "# fullscreen = no\n"
+           "# window-size = 960x720     the window's size, as it was left\n"
+           "# window-place = centred    or X,Y on the desktop\n"
+           "# volume = 100              percent; F10 and F11 change it by 10\n"
+           "# muted = no                F9 toggles\n"
+           "# keyboard-pointer = off    at start; F2 toggles\n"
+           "# screenshot = picture      what F12 saves: the picture as seen, or the screen\n"
+           "# shot-scale = 1            how many times the screen, for screenshot = screen\n"
+           "# kept-journals = 20        the journals of the last sessions that are kept\n"
+           "\n";
+}
+
+SettingsFile::SettingsFile(std::string path, std::ostream& err)
+    : path_(std::move(path)), err_(err) {
+    if (path_.empty()) return;  // no home: nothing read, nothing written
+    const std::string left = "; the defaults are used and the file is left as it is";
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            settings_ = Settings::parse(newSettingsText());
+            writable_ = true;
+        } else {
+            err_ << "gambolix: cannot read the settings " << path_ << ": " << std::strerror(errno)
+                 << left << '\n';
+        }
+        return;
+    }
+    // Only a regular file of a sensible size is read, never a FIFO or a device.
+    if (!S_ISREG(st.st_mode)) {
+        err_ << "gambolix: the settings " << path_ << " are no regular file" << left << '\n';
+        return;
+    }
+    if (static_cast<size_t>(st.st_size) > kMaxFileBytes) {
+        err_ << "gambolix: the settings " << path_ << " are " << st.st_size
+             << " bytes, more than a settings file holds" << left << '\n';
+        return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (!in && !in.eof()) {
+        err_ << "gambolix: cannot read the settings " << path_ << ": " << std::strerror(errno)
+             << left << '\n';
+        return;
+    }
+    settings_ = Settings::parse(text);
+    for (const SettingsProblem& p : settings_.problems())
+        err_ << "gambolix: " << path_ << ":" << p.line << ": " << p.reason
+             << (p.breaks ? "; the line counts for nothing, and the window writes nothing back"
+                          : "; ignored")
+             << '\n';
+    writable_ = !settings_.broken();
+}
+
+void SettingsFile::change(const std::string& key, const std::string& value, uint64_t nowNs) {
+    if (!writable_) return;
+    if (settings_.value(key) == value) return;
+    if (!settings_.set(key, value)) return;
+    pending_ = true;
+    changedNs_ = nowNs;
+}
+
+void SettingsFile::flush(uint64_t nowNs, bool force) {
+    if (!pending_ || !writable_) return;
+    if (!force && nowNs - changedNs_ < kSettleNs) return;
+    pending_ = false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    ReplacingFile out(path_);
+    const std::string text = settings_.text();
+    const bool written = out.file() &&
+                         std::fwrite(text.data(), 1, text.size(), out.file()) == text.size() &&
+                         out.commit();
+    if (!written) {
+        err_ << "gambolix: the settings are not remembered: "
+             << (out.error().empty() ? path_ + ": cannot be written" : out.error()) << '\n';
+        writable_ = false;
+    }
+}
+
+std::string settingsPath() {
+    const std::string folder = userFolder(UserFolder::Config);
+    return folder.empty() ? std::string() : folder + "/settings.conf";
+}
+
+}  // namespace gx

@@ -1,0 +1,83 @@
+// gambolix-help-text: the window's help (host/shared/help_overlay.h) as HTML, which the page's
+// build puts into index.html, so that the page shows the window's own lines as text a screen
+// reader can read and a search engine can index, before any of the program has loaded. Run
+// with node at build time; writes the fragment to standard output.
+//
+// The window's page is a grid of lines: a heading, labelled lines and the lines that carry on
+// from them (at the text's column, no label), paragraphs of lines at column 1, blank lines
+// between. Here a label and the lines that follow it become a term and its description, one
+// line each; a paragraph's lines run together.
+#include <iostream>
+#include <string>
+
+#include "host/shared/help_overlay.h"
+
+namespace {
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<gx::HelpLine>& lines = gx::helpLines();
+    std::string html;
+    bool inList = false, inTerm = false, inParagraph = false;
+    auto closeParagraph = [&] {
+        if (inParagraph) html += "</p>\n";
+        inParagraph = false;
+    };
+    auto closeList = [&] {
+        if (inTerm) html += "</dd>\n";
+        if (inList) html += "</dl>\n";
+        inTerm = inList = false;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const gx::HelpLine& line = lines[i];
+        if (i == 0) {
+            html += "<h2 id=\"help-title\">" + escaped(line.text) + "</h2>\n";
+            continue;
+        }
+        if (line.label.empty() && line.text.empty()) {
+            closeParagraph();
+            continue;
+        }
+        if (!line.label.empty()) {
+            closeParagraph();
+            if (!inList) html += "<dl class=\"help-lines\">\n";
+            if (inTerm) html += "</dd>\n";
+            inList = inTerm = true;
+            html += "<dt>" + escaped(line.label) + "</dt><dd>" + escaped(line.text);
+            continue;
+        }
+        if (inTerm && line.column > 1) {
+            html += "<br>" + escaped(line.text);
+            continue;
+        }
+        closeList();
+        html += inParagraph ? " " : "<p>";
+        html += escaped(line.text);
+        inParagraph = true;
+    }
+    closeParagraph();
+    closeList();
+    std::cout << html;
+    return std::cout ? 0 : 1;
+}

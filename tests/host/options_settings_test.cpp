@@ -1,0 +1,348 @@
+// The settings file: what its lines set, what is refused and said, the text written back with
+// every comment kept, the command line winning, and the file itself: written once a change has
+// settled, atomically, and never when it was broken or unreadable.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/options/settings.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace gx {
+namespace {
+
+namespace fs = std::filesystem;
+
+Options parsed(std::vector<std::string> args) {
+    args.insert(args.begin(), "gambolix");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    Options o;
+    std::string message;
+    EXPECT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), &o, &message),
+              ParseOutcome::Run)
+        << message;
+    return o;
+}
+
+// The options a file's text and a command line give, in one line to compare.
+std::string settingsOf(const std::string& text, std::vector<std::string> args = {}) {
+    Options o = parsed(std::move(args));
+    Settings::parse(text).applyTo(&o);
+    const WindowSettings& w = o.window;
+    std::ostringstream out;
+    out << "scale " << w.scale << (w.aspect ? " 4:3" : " square") << (w.fullscreen ? " full" : "")
+        << " size " << w.windowW << "x" << w.windowH;
+    if (w.placed) out << " at " << w.placeX << "," << w.placeY;
+    out << " volume " << w.volume << (w.mute ? " muted" : "")
+        << (w.keyboardPointer ? " pointer" : "") << " shot "
+        << (w.shotOfScreen ? "screen" : "picture") << "x" << w.shotScale << " kept "
+        << o.keptJournals;
+    return out.str();
+}
+
+const std::string kDefaults = "scale 0 4:3 size 0x0 volume 100 shot picturex1 kept 20";
+
+TEST(SettingsRead, EachKeySetsItsSetting) {
+    struct Case {
+        const char* text;
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"", kDefaults},
+        {"# only a comment\n\n   \n", kDefaults},
+        {"scale = 3\naspect = square\nfullscreen = yes\n",
+         "scale 3 square full size 0x0 volume 100 shot picturex1 kept 20"},
+        {"window-size = 1000x700\nwindow-place = -40,25\n",
+         "scale 0 4:3 size 1000x700 at -40,25 volume 100 shot picturex1 kept 20"},
+        {"window-place = centred\n", kDefaults},
+        {"volume = 40\nmuted = on\nkeyboard-pointer = on\n",
+         "scale 0 4:3 size 0x0 volume 40 muted pointer shot picturex1 kept 20"},
+        {"volume = 65%\n", "scale 0 4:3 size 0x0 volume 65 shot picturex1 kept 20"},
+        {"screenshot = screen\nshot-scale = 4\nkept-journals = 5\n",
+         "scale 0 4:3 size 0x0 volume 100 shot screenx4 kept 5"},
+        // Blanks around keys and values, a comment after a value, CR LF line ends, no last
+        // newline.
+        {"\t volume=30 # quiet at night\r\nscale   =  auto  \r\nmuted = no",
+         "scale 0 4:3 size 0x0 volume 30 shot picturex1 kept 20"},
+        // A # inside a value is part of it, and so refused.
+        {"volume = 30#\n", kDefaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(settingsOf(c.text), c.settings);
+    }
+}
+
+TEST(SettingsRead, BrokenLinesAreNamedAndCountForNothing) {
+    struct Case {
+        const char* text;
+        int line;            // of the first problem
+        const char* reason;  // what it says
+        bool broken;         // the file is not written back
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"volume = 50\nvolume 60\n", 2, "\"volume 60\" is no setting: a setting is key = value",
+         true, "scale 0 4:3 size 0x0 volume 50 shot picturex1 kept 20"},
+        {"volume = loud\nscale = 2\n", 1,
+         "volume must be a whole number from 0 to 100, not \"loud\"", true,
+         "scale 2 4:3 size 0x0 volume 100 shot picturex1 kept 20"},
+        {"volume = 101\n", 1, "volume must be a whole number from 0 to 100, not \"101\"", true,
+         kDefaults},
+        {"scale = 17\n", 1, "scale must be auto or a whole number from 1 to 16, not \"17\"", true,
+         kDefaults},
+        {"window-size = 200x100\n", 1,
+         "window-size must be a size WxH of at least 320x200, such as 960x720, not \"200x100\"",
+         true, kDefaults},
+        {"window-size = 960 x 720\n", 1,
+         "window-size must be a size WxH of at least 320x200, such as 960x720, not \"960 x 720\"",
+         true, kDefaults},
+        {"window-place = left\n", 1,
+         "window-place must be centred or a place X,Y on the desktop, such as 120,80, not \"left\"",
+         true, kDefaults},
+        {"fullscreen = maybe\n", 1, "fullscreen must be yes or no, not \"maybe\"", true, kDefaults},
+        {"aspect = 16:9\n", 1, "aspect must be 4:3 or square, not \"16:9\"", true, kDefaults},
+        {"screenshot = window\n", 1, "screenshot must be picture or screen, not \"window\"", true,
+         kDefaults},
+        {"kept-journals = 0\n", 1, "kept-journals must be a whole number from 1 to 1000, not \"0\"",
+         true, kDefaults},
+        // The first line counts; the second is a problem.
+        {"volume = 20\nvolume = 80\n", 2, "volume is set on line 1 already", true,
+         "scale 0 4:3 size 0x0 volume 20 shot picturex1 kept 20"},
+        {" = 5\n", 1, "a value without a key", true, kDefaults},
+        // A key of another version is only said: the file is still written back.
+        {"volumen = 20\nvolume = 30\n", 1,
+         "unknown key \"volumen\" (gambolix --help lists the keys)", false,
+         "scale 0 4:3 size 0x0 volume 30 shot picturex1 kept 20"},
+        {"Volume = 30\n", 1, "unknown key \"Volume\"", false, kDefaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = Settings::parse(c.text);
+        ASSERT_FALSE(s.problems().empty());
+        EXPECT_EQ(s.problems()[0].line, c.line);
+        EXPECT_EQ(s.problems()[0].reason.rfind(c.reason, 0), 0u) << s.problems()[0].reason;
+        EXPECT_EQ(s.broken(), c.broken);
+        EXPECT_EQ(settingsOf(c.text), c.settings);
+    }
+}
+
+TEST(SettingsRead, ANulByteAndUnprintableValuesAreShownEscaped) {
+    const Settings s = Settings::parse(std::string("volume = \x01\x7f\n", 12));
+    ASSERT_EQ(s.problems().size(), 1u);
+    EXPECT_EQ(s.problems()[0].reason,
+              "volume must be a whole number from 0 to 100, not \"\\x01\\x7F\"");
+    const Settings nul = Settings::parse(std::string("volume = 5\0 0\n", 14));
+    ASSERT_EQ(nul.problems().size(), 1u);
+    EXPECT_EQ(nul.problems()[0].reason, "a NUL byte in the line");
+}
+
+TEST(SettingsWrittenBack, EachValueOnItsOwnLineWithEveryCommentKept) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> set;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"# mine\nvolume = 40   # at night\n\nscale = 3\n",
+         {{"volume", "70"}},
+         "# mine\nvolume = 70   # at night\n\nscale = 3\n"},
+        // A key not in the file is added at its end, after an unknown key, which stays.
+        {"old-key = 1\n# the end\n",
+         {{"window-size", "1000x700"}, {"fullscreen", "yes"}},
+         "old-key = 1\n# the end\nwindow-size = 1000x700\nfullscreen = yes\n"},
+        // Set twice: the one line changes twice.
+        {"", {{"window-place", "10,20"}, {"window-place", "30,40"}}, "window-place = 30,40\n"},
+        // A last line without a newline keeps going without one.
+        {"muted = no", {{"muted", "yes"}}, "muted = yes"},
+        {"muted = no", {{"volume", "10"}}, "muted = no\nvolume = 10"},
+        // CR LF lines keep their CR.
+        {"volume = 40\r\nscale = 3\r\n", {{"volume", "50"}}, "volume = 50\r\nscale = 3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Settings s = Settings::parse(c.text);
+        for (const auto& [key, value] : c.set) EXPECT_TRUE(s.set(key, value)) << key;
+        EXPECT_EQ(s.text(), c.written);
+        // What is written reads back as it was last set.
+        const Settings again = Settings::parse(s.text());
+        EXPECT_EQ(again.value(c.set.back().first), c.set.back().second);
+    }
+    Settings s = Settings::parse("volume = 40\n");
+    EXPECT_FALSE(s.set("volume", "140"));
+    EXPECT_FALSE(s.set("colour", "red"));
+    EXPECT_EQ(s.text(), "volume = 40\n");
+}
+
+TEST(SettingsWrittenBack, ANewFileListsEveryKeyAndSetsNone) {
+    const Settings s = Settings::parse(newSettingsText());
+    EXPECT_TRUE(s.problems().empty());
+    EXPECT_EQ(settingsOf(newSettingsText()), kDefaults);
+    for (const std::string& key : settingKeys())
+        EXPECT_NE(newSettingsText().find("# " + key + " = "), std::string::npos) << key;
+}
+
+TEST(SettingsAndTheCommandLine, TheCommandLineWins) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+        std::string settings;
+    };
+    const std::string file =
+        "scale = 4\naspect = square\nfullscreen = yes\nwindow-size = 1000x700\nvolume = 30\n"
+        "muted = yes\nshot-scale = 3\nscreenshot = screen\n";
+    const Case cases[] = {
+        {{}, "", kDefaults},
+        {{},
+         file.c_str(),
+         "scale 4 square full size 1000x700 volume 30 muted shot screenx3 kept 20"},
+        // --scale wins over the remembered size too.
+        {{"--scale", "2"},
+         file.c_str(),
+         "scale 2 square full size 0x0 volume 30 muted shot screenx3 kept 20"},
+        {{"--aspect", "--windowed"},
+         file.c_str(),
+         "scale 4 4:3 size 1000x700 volume 30 muted shot screenx3 kept 20"},
+        // A volume asked for is heard; --mute with it still mutes.
+        {{"--volume", "80"},
+         file.c_str(),
+         "scale 4 square full size 1000x700 volume 80 shot screenx3 kept 20"},
+        {{"--mute", "--volume", "80"},
+         "",
+         "scale 0 4:3 size 0x0 volume 80 muted shot picturex1 kept 20"},
+        {{"--volume", "80", "--mute"},
+         "",
+         "scale 0 4:3 size 0x0 volume 80 muted shot picturex1 kept 20"},
+        {{"--shot-scale", "2"},
+         "screenshot = picture\nshot-scale = 5\n",
+         "scale 0 4:3 size 0x0 volume 100 shot screenx2 kept 20"},
+        {{"--keyboard-pointer"},
+         "keyboard-pointer = off\n",
+         "scale 0 4:3 size 0x0 volume 100 pointer shot picturex1 kept 20"},
+        {{"--no-aspect", "--fullscreen"},
+         "aspect = 4:3\nfullscreen = no\n",
+         "scale 0 square full size 0x0 volume 100 shot picturex1 kept 20"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown + "| " + c.text);
+        EXPECT_EQ(settingsOf(c.text, c.args), c.settings);
+    }
+}
+
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    const test::TempDir scratch;
+    const fs::path dir = scratch.path() / "config/gambolix";
+    const fs::path file = dir / "settings.conf";
+    std::ostringstream said;
+};
+
+TEST_F(SettingsFileTest, AMissingFileIsWrittenOnceAChangeHasSettled) {
+    SettingsFile settings(file.string(), said);
+    EXPECT_TRUE(settings.writable());
+    settings.flush(0, true);
+    EXPECT_FALSE(fs::exists(file)) << "nothing changed, nothing written";
+    constexpr uint64_t t = 10'000'000'000;
+    settings.change("window-size", "700x500", t);
+    settings.change("window-size", "800x600", t + 100'000'000);
+    settings.flush(t + 100'000'000 + SettingsFile::kSettleNs - 1);
+    EXPECT_FALSE(fs::exists(file)) << "written while the window was still being dragged";
+    settings.flush(t + 100'000'000 + SettingsFile::kSettleNs);
+    const std::string text = test::slurp(file);
+    EXPECT_EQ(text, newSettingsText() + "window-size = 800x600\n");
+    EXPECT_FALSE(settings.pending());
+    EXPECT_EQ(said.str(), "");
+    // The same value again writes nothing.
+    fs::remove(file);
+    settings.change("window-size", "800x600", t + 2'000'000'000);
+    settings.flush(0, true);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SettingsFileTest, ABrokenFileIsNamedWithItsLinesAndLeftAsItIs) {
+    fs::create_directories(dir);
+    const std::string text = "# mine\nvolume = 30\nfullscreen = perhaps\nwhat = ever\n";
+    test::spit(file, text);
+    SettingsFile settings(file.string(), said);
+    EXPECT_EQ(said.str(),
+              "gambolix: " + file.string() +
+                  ":3: fullscreen must be yes or no, not \"perhaps\"; the line counts "
+                  "for nothing, and the window writes nothing back\n"
+                  "gambolix: " +
+                  file.string() +
+                  ":4: unknown key \"what\" (gambolix --help lists the keys); ignored\n");
+    EXPECT_FALSE(settings.writable());
+    Options o;
+    settings.settings().applyTo(&o);
+    EXPECT_EQ(o.window.volume, 30) << "the good lines still count";
+    settings.change("volume", "90", 0);
+    settings.flush(0, true);
+    EXPECT_EQ(test::slurp(file), text);
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* said;
+    };
+    // Whatever stands there stays as it was.
+    auto what = [](const fs::path& p) {
+        return fs::is_regular_file(p) ? test::slurp(p) : fs::is_directory(p) ? "folder" : "other";
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "are no regular file"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "are no regular file"},
+        {"too large", [](const fs::path& p) { test::spit(p, std::string(100 * 1024, '#')); },
+         "more than a settings file holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(file);
+        const std::string before = what(file);
+        said.str("");
+        SettingsFile settings(file.string(), said);
+        EXPECT_NE(said.str().find(c.said), std::string::npos) << said.str();
+        EXPECT_NE(said.str().find("the defaults are used and the file is left as it is"),
+                  std::string::npos)
+            << said.str();
+        EXPECT_FALSE(settings.writable());
+        settings.change("volume", "10", 0);
+        settings.flush(0, true);
+        EXPECT_EQ(what(file), before);
+    }
+}
+
+TEST_F(SettingsFileTest, AWriteThatFailsIsSaidOnceAndLeavesTheOldFile) {
+    fs::create_directories(dir);
+    test::spit(file, "volume = 30\n");
+    SettingsFile settings(file.string(), said);
+    // The folder gone from under it, a file in its place (so that root fails too).
+    fs::rename(dir, scratch.path() / "moved");
+    test::spit(dir, "not a folder");
+    settings.change("volume", "40", 0);
+    settings.flush(0, true);
+    settings.change("volume", "50", 0);
+    settings.flush(0, true);
+    fs::remove(dir);
+    fs::rename(scratch.path() / "moved", dir);
+    EXPECT_EQ(test::slurp(file), "volume = 30\n");
+    const std::string text = said.str();
+    EXPECT_EQ(text.rfind("gambolix: the settings are not remembered: ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "said more than once:\n" << text;
+}
+
+}  // namespace
+}  // namespace gx

@@ -1,0 +1,580 @@
+// The page as its players meet it, in a real Chromium, checked against the headless runner of the
+// same build: a phone played with taps and long presses, the picture fitted to phones, tablets and
+// desktops, the game coming back after a reload, a closed tab or a crash, journals passed between
+// the page and the desktop program, undo and redo, offline play and a new build's files, a
+// gamepad, the keyboard pointer, the help, the page idle, and what axe-core finds. Run by run.sh
+// after browser_test.cjs, with GX_GAME, GX_DATA and GX_SITE.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const lib = require('./lib.cjs');
+
+const { check, done } = lib.checks();
+const assert = lib.assert;
+const site = process.env.GX_SITE;
+const data = process.env.GX_DATA;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gx-page-'));
+const kTitleRows = 16;  // the title line, whose refusal message is timed against the clock
+
+// The headless runner's last frame after `script` (as a journal or a script), with its status.
+function headless(script, extra = []) {
+  const dir = fs.mkdtempSync(path.join(work, 'run-'));
+  const r = lib.runHeadless(dir, script, data, ['--shot', 'end.png', ...extra]);
+  assert(r.status === 0, `the headless run ended with ${r.status}: ${r.stderr}`);
+  return lib.readPng(path.join(dir, 'end.png')).rgba;
+}
+
+function sameBoard(page, want, what, fromRow = kTitleRows) {
+  const c = lib.compareFrames(page, want, fromRow);
+  assert(c.count === 0, `${what}: ${c.count} pixels differ, the first at ${c.first}`);
+}
+
+// A square's middle as a script's move gives it (driver units: x twice the pixel), and as a
+// picture pixel: column 0..7 from a, row 0..7 from the 8th rank.
+const square = (name) => {
+  const c = name.charCodeAt(0) - 97, r = 8 - Number(name[1]);
+  return { x: 141 + 20 * c, y: 30 + 20 * r };
+};
+const moveTo = (name) => `move ${2 * square(name).x} ${square(name).y}\n`;
+// A move as the mouse makes it: picked up with the left button, dropped with the right.
+const mouseMove = (from, to) => `${moveTo(from)}click left\n${moveTo(to)}click right\n`;
+// The same held down, as a long press gives it.
+const heldMove = (from, to) => `${moveTo(from)}click left\n${moveTo(to)}down right\nup\n`;
+
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
+                isMobile: true };
+const phoneSideways = { ...phone, viewport: { width: 844, height: 390 } };
+
+async function settled(page) {
+  await lib.settle(page);
+  return lib.frame(page);
+}
+
+// Every frame the page shows from now on, its title rows as a string, kept in the page.
+function watchTitles(page) {
+  return page.evaluate(() => {
+    window.titles = [];
+    const shown = Gx.present;
+    Gx.present = (rgba) => {
+      window.titles.push(Array.from(rgba.subarray(0, 320 * 4 * 16)).join());
+      shown(rgba);
+    };
+  });
+}
+
+(async () => {
+  const server = await lib.serve(site);
+  const browser = await lib.launch();
+  try {
+    const start = headless('');
+
+    await check('a phone plays with a tap and a long press: a move, a refusal and a castling answered on screen', async () => {
+      const page = await lib.openGame(browser, server.url, phone);
+      try {
+        await lib.settle(page);
+        const startTitle = Array.from((await lib.frame(page)).subarray(0, 320 * 4 * kTitleRows)).join();
+        const tapThenHold = async (from, to) => {
+          await lib.touch(page, square(from).x, square(from).y);
+          await lib.settle(page);
+          await lib.touch(page, square(to).x, square(to).y, 700);
+          await lib.settle(page);
+        };
+        await tapThenHold('e2', 'e4');
+        sameBoard(await lib.frame(page), headless(heldMove('e2', 'e4')), 'e2-e4');
+        // The rook is blocked by its pawn: refused, with the message in the title.
+        await watchTitles(page);
+        await tapThenHold('a1', 'a3');
+        assert(await page.evaluate((t) => titles.some((s) => s !== t), startTitle),
+               'the refusal showed nothing in the title');
+        await tapThenHold('g1', 'f3');
+        await tapThenHold('f1', 'e2');
+        // The king to g1 asks "Castle (Y/N)"; the page's own Yes answers it.
+        await tapThenHold('e1', 'g1');
+        const yes = await page.locator('[data-pad="3"]').boundingBox();
+        await lib.touchPage(page, yes.x + yes.width / 2, yes.y + yes.height / 2);
+        const board = await settled(page);
+        const script = heldMove('e2', 'e4') + heldMove('a1', 'a3') + heldMove('g1', 'f3') +
+          heldMove('f1', 'e2') + heldMove('e1', 'g1') + 'key y\n';
+        sameBoard(board, headless(script), 'after the castling');
+        assert(lib.compareFrames(board, headless(script.replace('key y\n', '')), kTitleRows).count > 0,
+               'the answer changed nothing');
+        // Nothing scrolled, zoomed or opened a menu under the finger.
+        const view = await page.evaluate(() => ({
+          x: scrollX, y: scrollY, scale: visualViewport.scale,
+          touchAction: getComputedStyle(document.getElementById('screen')).touchAction,
+        }));
+        assert(view.x === 0 && view.y === 0 && view.scale === 1 && view.touchAction === 'none',
+               `the page moved under the finger: ${JSON.stringify(view)}`);
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('the picture fills any screen with its 4:3 shape, on whole device pixels, the controls beside or below it', async () => {
+      const screens = [
+        { what: 'a phone upright', options: phone, width: [390, 1170] },
+        { what: 'a phone on its side', options: phoneSideways, width: [520, 1560] },
+        { what: 'a tablet upright', options: { ...phone, viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2 } },
+        { what: 'a tablet on its side', options: { ...phone, viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2 } },
+        { what: 'a desktop', options: { viewport: { width: 1920, height: 1080 } }, width: [1280, 1280] },
+        { what: 'a 4K screen at 200%', options: { viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 2 } },
+        { what: 'a 4K screen at 100%', options: { viewport: { width: 3840, height: 2160 } } },
+        { what: 'a small window', options: { viewport: { width: 500, height: 400 } } },
+      ];
+      const faults = [];
+      for (const s of screens) {
+        const page = await lib.openGame(browser, server.url, s.options);
+        const got = await page.evaluate(() => {
+          const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
+            return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+          return { fit: gambolix.fit(), picture: box('frame'), stage: box('stage'), head: box('head'),
+                   controls: box('controls'), dpr: devicePixelRatio, w: innerWidth, h: innerHeight };
+        });
+        await page.close();
+        const p = got.picture, f = got.fit;
+        const say = (m) => faults.push(`${s.what}: ${m}`);
+        console.log(`# ${s.what} (${got.w}x${got.h} at ${got.dpr}): the picture ${p.width.toFixed(1)}x` +
+                    `${p.height.toFixed(1)} CSS pixels, ${f.deviceWidth}x${f.deviceHeight} device pixels` +
+                    `${f.whole ? `, ${f.deviceWidth / 320} times` : ', the largest fit'}`);
+        if (p.left < 0 || p.top < 0 || p.right > got.w + 0.01 || p.bottom > got.h + 0.01) say('the picture is off the screen');
+        for (const other of ['head', 'controls']) {
+          const o = got[other];
+          if (o.left < p.right - 0.5 && p.left < o.right - 0.5 && o.top < p.bottom - 0.5 && p.top < o.bottom - 0.5)
+            say(`the ${other} cover the picture`);
+        }
+        if (Math.abs(f.deviceWidth * 3 - f.deviceHeight * 4) > 4) say(`not 4:3: ${f.deviceWidth}x${f.deviceHeight}`);
+        // Layout places boxes in 64ths of a CSS pixel; the picture's edges fall within one of a
+        // device pixel's edge.
+        for (const edge of [p.left, p.top])
+          if (Math.abs(edge * got.dpr - Math.round(edge * got.dpr)) > got.dpr / 64) say(`an edge between device pixels (${edge})`);
+        // As large as the stage allows, or a whole multiple that loses little of that.
+        const largest = Math.min(got.stage.width * got.dpr / 320, got.stage.height * got.dpr / 240);
+        const scale = f.deviceWidth / 320;
+        if (f.whole ? scale !== Math.floor(largest) || scale < 0.85 * largest : scale < largest - 1 / 320 - 0.01)
+          say(`${scale} times where ${largest.toFixed(2)} fit`);
+        if (s.width && (Math.round(p.width) !== s.width[0] || f.deviceWidth !== s.width[1]))
+          say(`${p.width} CSS and ${f.deviceWidth} device pixels wide, not ${s.width.join(' and ')}`);
+      }
+      assert(faults.length === 0, faults.join('\n'));
+    });
+
+    const twoMoves = mouseMove('e2', 'e4') + mouseMove('g1', 'f3');
+
+    await check('a reload, a closed tab and a crashed page come back to the board they left', async () => {
+      const ways = [
+        { how: 'a reload', leave: async (page) => { await page.reload(); } },
+        {
+          how: 'a closed tab',
+          leave: async (page, context) => {
+            const next = await context.newPage();
+            await page.close();
+            return next;
+          },
+        },
+        {
+          how: 'a crashed page',
+          leave: async (page, context) => {
+            const crashed = page.waitForEvent('crash', { timeout: 20000 });
+            const cdp = await context.newCDPSession(page);
+            // The renderer dies before it can answer.
+            cdp.send('Page.crash').catch(() => {});
+            await crashed;
+            return context.newPage();
+          },
+        },
+      ];
+      const page = await lib.openGame(browser, server.url);
+      const context = page.context();
+      let current = page;
+      try {
+        await lib.settle(current);
+        let script = '';
+        for (const [i, w] of ways.entries()) {
+          const move = [mouseMove('e2', 'e4'), mouseMove('g1', 'f3'), mouseMove('b8', 'c6')][i];
+          await lib.playScript(current, move);
+          script += move;
+          const before = await settled(current);
+          const next = await w.leave(current, context);
+          if (next) {
+            current = next;
+            await current.goto(server.url);
+          }
+          await lib.boardInPlace(current);
+          const after = await settled(current);
+          const c = lib.compareFrames(after, before);
+          assert(c.count === 0, `${w.how}: ${c.count} pixels differ from the board left, the first at ${c.first}`);
+          sameBoard(after, headless(script), `${w.how}: the headless board`);
+        }
+      } finally {
+        await current.close().catch(() => {});
+        await context.close().catch(() => {});
+      }
+    });
+
+    await check('a journal saved from the page replays headless to its board; a desktop journal opens in the page to its board', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        await lib.settle(page);
+        await lib.playScript(page, twoMoves + mouseMove('a1', 'a3'));
+        await page.keyboard.press('Control+z');
+        await lib.settle(page);
+        await page.keyboard.press('Control+y');
+        await lib.playScript(page, mouseMove('b1', 'c3'));
+        const board = await settled(page);
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+        const saved = path.join(work, 'saved.script');
+        await download.saveAs(saved);
+        const text = fs.readFileSync(saved, 'utf8');
+        assert(/^undo \d+$/m.test(text) && /^redo$/m.test(text), 'the journal has no undo and redo');
+        // The whole frame, the title's clock-timed line too: the journal holds the clock.
+        sameBoard(board, headless(fs.readFileSync(saved, 'utf8')), 'the saved journal, headless', 0);
+
+        // A journal the window wrote: two moves, an undo and a redo, a refusal, a third move, Esc.
+        const desktop = path.join(__dirname, 'desktop-journal.script');
+        const runs = await page.evaluate(() => gambolix.test.runs);
+        await page.setInputFiles('#journal-file', desktop);
+        await page.waitForFunction((r) => gambolix.test.runs === r + 1, runs);
+        const opened = await settled(page);
+        sameBoard(opened, headless(fs.readFileSync(desktop, 'utf8')), 'the desktop journal in the page', 0);
+        assert((await page.textContent('#status')).includes('desktop-journal.script'), 'the page does not say what it opened');
+
+        // A file that is no journal is refused with the reason, and the game goes on.
+        const notOne = path.join(work, 'notes.script');
+        fs.writeFileSync(notOne, 'move 10 10\nclick left\n');
+        await page.setInputFiles('#journal-file', notOne);
+        await page.waitForFunction(() => /notes\.script/.test(document.getElementById('status').textContent));
+        const line = await page.textContent('#status');
+        assert(/^notes\.script: not a gambolix journal or recording .*; the game in play goes on\.$/.test(line),
+               `the page says "${line}"`);
+        assert(await page.evaluate((r) => gambolix.test.runs === r + 1, runs), 'the game in play was left');
+        sameBoard(await settled(page), opened, 'after the refusal');
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('undo and redo by keys and by buttons, a new game and Esc taken back', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        await lib.settle(page);
+        // Undo takes back from the input that changed the board: the knight picked up for the move
+        // is still held, as before the drop.
+        const one = headless(`${mouseMove('e2', 'e4')}${moveTo('g1')}click left\n${moveTo('f3')}`);
+        const two = headless(twoMoves);
+        const buttons = () => page.evaluate(() => gambolix.edits());
+        assert(JSON.stringify(await buttons()) === '[false,false]', 'undo or redo offered at the start');
+        await lib.playScript(page, twoMoves);
+        const steps = [
+          { what: 'Ctrl+Z', act: () => page.keyboard.press('Control+z'), board: one, edits: [true, true] },
+          { what: 'Ctrl+Y', act: () => page.keyboard.press('Control+y'), board: two, edits: [true, false] },
+          { what: 'the Undo button', act: () => page.click('#undo'), board: one, edits: [true, true] },
+          { what: 'Ctrl+Shift+Z', act: () => page.keyboard.press('Control+Shift+z'), board: two },
+          { what: 'Ctrl+Z twice', act: async () => { await page.keyboard.press('Control+z'); await lib.settle(page); await page.keyboard.press('Control+z'); },
+            board: headless(`${moveTo('e2')}click left\n${moveTo('e4')}`), edits: [false, true] },
+          { what: 'the Redo button twice', act: async () => { await page.click('#redo'); await lib.settle(page); await page.click('#redo'); },
+            board: two, edits: [true, false] },
+          { what: 'n, a new game', act: () => lib.playScript(page, 'move 300 100\nkey n'),
+            board: headless(`${twoMoves}move 300 100\nkey n\n`) },
+          { what: 'Ctrl+Z after the new game', act: () => page.keyboard.press('Control+z'), board: two },
+        ];
+        for (const s of steps) {
+          await s.act();
+          const board = await settled(page);
+          sameBoard(board, s.board, s.what);
+          if (s.edits) assert(JSON.stringify(await buttons()) === JSON.stringify(s.edits),
+                              `${s.what}: undo and redo are ${JSON.stringify(await buttons())}`);
+        }
+        // Esc ends the game as the game does; undo takes it up again where it was.
+        await page.mouse.move(5, 5);
+        await lib.settle(page);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => gambolix.test.state === 'ended');
+        await page.keyboard.press('Control+z');
+        await page.waitForFunction(() => gambolix.test.state === 'running');
+        await lib.boardInPlace(page);
+        sameBoard(await settled(page), two, 'Ctrl+Z after Esc');
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => gambolix.test.state === 'ended');
+        await page.click('#take-back');
+        await page.waitForFunction(() => gambolix.test.state === 'running');
+        sameBoard(await settled(page), two, 'the ended box\'s undo');
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('offline after a first visit the page loads and plays; a new build replaces the old files at the next visit', async () => {
+      // A copy of the page of its own, to be rebuilt under the browser.
+      const copy = fs.mkdtempSync(path.join(work, 'site-'));
+      for (const name of fs.readdirSync(site)) fs.copyFileSync(path.join(site, name), path.join(copy, name));
+      const own = await lib.serve(copy);
+      const page = await lib.openGame(browser, own.url);
+      const context = page.context();
+      try {
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+        await context.setOffline(true);
+        await page.reload();
+        await lib.boardInPlace(page);
+        await lib.settle(page);
+        await lib.playScript(page, mouseMove('e2', 'e4'));
+        sameBoard(await settled(page), headless(mouseMove('e2', 'e4')), 'offline, e2-e4');
+        await context.setOffline(false);
+
+        // A new build: a changed page, and so a new worker.
+        const rewrite = (name, from, to) => {
+          const file = path.join(copy, name);
+          fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replace(from, to));
+        };
+        rewrite('index.html', /Version ([^<]+)</, 'Version $1 (rebuilt)<');
+        rewrite('sw.js', /const kVersion = '([^']+)'/, "const kVersion = '$1-rebuilt'");
+        await page.reload();
+        await lib.boardInPlace(page);
+        assert((await page.textContent('#version')).endsWith('(rebuilt)'), 'the visit after the build shows the old page');
+        // The new worker keeps the new files and lets the old ones go.
+        let kept = [];
+        for (let tries = 0; tries < 300; ++tries) {
+          kept = await page.evaluate(() => caches.keys());
+          if (kept.length === 1 && kept[0].endsWith('-rebuilt')) break;
+          await page.waitForTimeout(100);
+        }
+        assert(kept.length === 1 && kept[0].endsWith('-rebuilt'), `the page keeps ${JSON.stringify(kept)}`);
+        await context.setOffline(true);
+        await page.reload();
+        await lib.boardInPlace(page);
+        assert((await page.textContent('#version')).endsWith('(rebuilt)'), 'offline, the old build\'s page');
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await context.setOffline(false);
+        await page.close();
+        own.close();
+      }
+    });
+
+    await check('a gamepad through the Gamepad API: the d-pad, A and B, Y, Start held, LB and the help', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        await page.evaluate(() => {
+          const button = () => ({ pressed: false, value: 0 });
+          window.pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
+                         buttons: Array.from({ length: 17 }, button), axes: [0, 0, 0, 0] };
+          navigator.getGamepads = () => [window.pad, null, null, null];
+          window.dispatchEvent(new Event('gamepadconnected'));
+        });
+        await lib.settle(page);
+        // The standard layout's buttons: A 0, B 1, X 2, Y 3, LB 4, Start 9, the d-pad 12 to 15.
+        const press = async (b, ms = 60) => {
+          await page.evaluate((i) => { pad.buttons[i] = { pressed: true, value: 1 }; }, b);
+          await page.waitForTimeout(ms);
+          await page.evaluate((i) => { pad.buttons[i] = { pressed: false, value: 0 }; }, b);
+          await lib.settle(page);
+        };
+        const A = 0, B = 1, Y = 3, LB = 4, Start = 9, Up = 12, Down = 13, Left = 14, Right = 15;
+        // The stick moves the pointer while it is pushed.
+        const from = await page.evaluate(() => gambolix.pointer());
+        await page.evaluate(() => { pad.axes[0] = 1; });
+        await page.waitForFunction((x) => gambolix.pointer()[0] > x + 20, from[0]);
+        await page.evaluate(() => { pad.axes[0] = 0; });
+        await lib.settle(page);
+        const rest = await page.evaluate(() => gambolix.pointer());
+        await page.waitForTimeout(300);
+        assert(JSON.stringify(await page.evaluate(() => gambolix.pointer())) === JSON.stringify(rest),
+               'the pointer goes on with the stick let go');
+        // The pointer on e2 by the mouse, then the pad alone: the d-pad a square a press.
+        await lib.playScript(page, moveTo('e2'));
+        const steps = async (button, n) => { for (let i = 0; i < n; ++i) await press(button); };
+        await press(A); await steps(Up, 2); await press(B);                   // e2-e4
+        await steps(Right, 2); await steps(Down, 3); await press(A);          // g1
+        await steps(Left, 1); await steps(Up, 2); await press(B);             // f3
+        await steps(Down, 2); await press(A); await steps(Left, 1); await steps(Up, 1); await press(B);  // f1-e2
+        await steps(Down, 1); await press(A); await steps(Right, 2); await press(B); await press(Y);     // e1-g1, castled
+        const script = mouseMove('e2', 'e4') + mouseMove('g1', 'f3') + mouseMove('f1', 'e2') +
+          mouseMove('e1', 'g1') + 'key y\n';
+        const castled = await lib.frame(page);
+        sameBoard(castled, headless(script), 'the pad\'s game');
+        // LB shows the help; any button puts it away and does nothing else.
+        await press(LB);
+        assert(await page.isVisible('#help'), 'LB showed no help');
+        await press(A);
+        assert(!(await page.isVisible('#help')), 'A left the help up');
+        sameBoard(await lib.frame(page), castled, 'the press that put the help away');
+        // Start held for a second is a new game; a quick press is nothing.
+        await press(Start);
+        sameBoard(await settled(page), castled, 'a quick Start');
+        await press(Start, 1300);
+        await page.waitForTimeout(1500);  // the new board slides in
+        // Its key comes after a pixel aside and back, as a person moves the mouse before a key.
+        const g1 = square('g1');
+        sameBoard(await settled(page), headless(`${script}move ${2 * g1.x + 2} ${g1.y}\n${moveTo('g1')}key n\n`),
+                  'Start held');
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('the keyboard pointer alone, F2 on and off, shown beside the picture', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        await lib.settle(page);
+        await page.focus('#frame');
+        await page.keyboard.press('F2');
+        await page.waitForSelector('#keyboard-pointer-state', { state: 'visible' });
+        // To e2's middle a pixel (Shift) or a square at a press, then the game by keys alone.
+        const [x0, y0] = await page.evaluate(() => gambolix.pointer());
+        const to = async ([x, y], from) => {
+          const keys = [];
+          const axis = (d, minus, plus) => {
+            const n = Math.abs(d);
+            for (let i = 0; i < Math.floor(n / 20); ++i) keys.push(d < 0 ? minus : plus);
+            for (let i = 0; i < n % 20; ++i) keys.push(`Shift+${d < 0 ? minus : plus}`);
+          };
+          axis(x - from[0], 'ArrowLeft', 'ArrowRight');
+          axis(y - from[1], 'ArrowUp', 'ArrowDown');
+          for (const k of keys) await page.keyboard.press(k);
+          await lib.settle(page);
+        };
+        let at = [x0, y0];
+        const go = async (name) => {
+          const s = square(name);
+          await to([s.x, s.y], at);
+          at = [s.x, s.y];
+        };
+        const key = async (k) => { await page.keyboard.press(k); await lib.settle(page); };
+        for (const [from, target] of [['e2', 'e4'], ['g1', 'f3'], ['f1', 'e2'], ['e1', 'g1']]) {
+          await go(from);
+          await key('Space');
+          await go(target);
+          await key('Enter');
+        }
+        await key('y');
+        assert(JSON.stringify(await page.evaluate(() => gambolix.pointer())) === JSON.stringify(at),
+               'the pointer is not where its keys took it');
+        const script = mouseMove('e2', 'e4') + mouseMove('g1', 'f3') + mouseMove('f1', 'e2') +
+          mouseMove('e1', 'g1') + 'key y\n';
+        sameBoard(await lib.frame(page), headless(script), 'the keyboard pointer\'s game');
+        await page.keyboard.press('F2');
+        await page.waitForSelector('#keyboard-pointer-state', { state: 'hidden' });
+        // Off, the arrows are the game's keys again and the pointer stays.
+        await key('ArrowLeft');
+        assert(JSON.stringify(await page.evaluate(() => gambolix.pointer())) === JSON.stringify(at),
+               'the pointer moved with the keyboard pointer off');
+        assert(page.errors.length === 0, page.errors.join('\n'));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('the help: shown once at the first visit, again by F1 and ?, put away by a key, a click or Esc, which go no further', async () => {
+      const page = await lib.openGame(browser, server.url, { firstVisit: true });
+      try {
+        assert(await page.isVisible('#help'), 'the first visit shows no help');
+        const text = await page.textContent('#help');
+        for (const words of ['tap: left', 'hold still: right', 'keyboard pointer', 'hold Start', 'Save journal', 'Undo'])
+          assert(text.includes(words), `the help says nothing of "${words}"`);
+        await page.keyboard.press('x');
+        assert(!(await page.isVisible('#help')), 'a key left the help up');
+        await page.reload();
+        await lib.boardInPlace(page);
+        assert(!(await page.isVisible('#help')), 'the help came again at the second visit');
+        await lib.settle(page);
+        const ways = [
+          { open: () => page.keyboard.press('F1'), close: () => page.keyboard.press('F1') },
+          { open: () => page.click('#help-button'), close: () => page.mouse.click(10, 10) },
+          { open: () => page.keyboard.press('F1'), close: () => page.keyboard.press('Escape') },
+        ];
+        for (const w of ways) {
+          await w.open();
+          await page.waitForSelector('#help', { state: 'visible' });
+          await w.close();
+          await page.waitForSelector('#help', { state: 'hidden' });
+        }
+        await lib.settle(page);
+        const t = await page.evaluate(() => gambolix.test);
+        assert(t.state === 'running' && t.runs === 1, `the Esc that put the help away reached the game: ${t.state}`);
+        sameBoard(await lib.frame(page), start, 'after the help');
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('idle, the page wakes only as the clock\'s second changes; muted, it says so and keeps it', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        await lib.settle(page);
+        const before = await page.evaluate(() => gambolix.test.polls);
+        await page.waitForTimeout(5000);
+        const polls = await page.evaluate(() => gambolix.test.polls) - before;
+        // A wake a second, with its three passes; ten wakes a second would be 50.
+        assert(polls <= 6 * 4, `${polls} polls in 5 s of rest`);
+        await page.click('#sound');
+        assert(await page.isVisible('#muted-state'), 'muted, the page does not say so');
+        await page.reload();
+        await lib.boardInPlace(page);
+        assert(await page.isVisible('#muted-state') &&
+               await page.getAttribute('#sound', 'aria-pressed') === 'true', 'the sound came back on');
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('installable: the manifest names the knight at 192 and 512 pixels, the favicon is the knight', async () => {
+      const page = await lib.openGame(browser, server.url);
+      try {
+        const icons = await page.evaluate(async () => {
+          const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+          const sizes = async (src) => {
+            const img = new Image();
+            img.src = src;
+            await img.decode();
+            return `${img.naturalWidth}x${img.naturalHeight}`;
+          };
+          return {
+            display: manifest.display, start: manifest.start_url,
+            icons: await Promise.all(manifest.icons.map((i) => sizes(i.src).then((s) => `${i.sizes}=${s}`))),
+            favicon: await sizes(document.querySelector('link[rel=icon]').href),
+          };
+        });
+        assert(icons.display === 'standalone' && icons.start === './', JSON.stringify(icons));
+        assert(JSON.stringify(icons.icons) === '["192x192=192x192","512x512=512x512"]', JSON.stringify(icons));
+        assert(icons.favicon === '32x32', JSON.stringify(icons));
+      } finally {
+        await page.close();
+      }
+    });
+
+    await check('axe-core finds no serious or critical fault, with the help shut and open, on a desktop and a phone', async () => {
+      const axe = require.resolve('axe-core/axe.min.js');
+      const faults = [];
+      for (const [what, options] of [['desktop', {}], ['phone', phone]]) {
+        const page = await lib.openGame(browser, server.url, options);
+        try {
+          await lib.settle(page);
+          await page.addScriptTag({ path: axe });
+          for (const help of [false, true]) {
+            if (help) await page.click('#help-button');
+            const found = await page.evaluate(async () => (await axe.run(document)).violations
+              .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+              .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+            for (const f of found) faults.push(`${what}, the help ${help ? 'open' : 'shut'}: ${f}`);
+          }
+        } finally {
+          await page.close();
+        }
+      }
+      assert(faults.length === 0, faults.join('\n'));
+    });
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  done();
+})().catch((e) => {
+  console.log(`page tests: ${e.stack || e}`);
+  process.exit(1);
+});

@@ -155,42 +155,6 @@ WebNext runSession(const Start& start) {
 }
 
 // One run of the program in the room the page's address names: fed by the room's stream alone,
-// the page's own input sent to the room.
-std::string runInRoom(const std::string& dir) {
-    Files files;
-    try {
-        files = Files(dir);
-    } catch (const std::system_error& e) {
-        std::cerr << "gambolix: " << dir << ": " << e.code().message() << '\n';
-    }
-    Pc pc(std::move(files), {.mousePresent = true, .virtualClock = true, .console = &std::cout});
-    Pc hand;
-    WebHost host(pc.screen, hand.keyboard, hand.mouse, pc.fm);
-    Replayer replayer(pc);
-    Lockstep lockstep;
-    WebChannel channel;
-    RoomHost room(pc, replayer, channel, lockstep);
-    WebSide side(host, pc, hand, room);
-    room.setSide(&side);
-    replayer.setLive(room, [&room](const InputState& s) { room.takeOver(s); });
-    pc.attach(replayer);
-    GameHooks hooks{
-        .inPlay =
-            [&replayer](const Game* game) {
-                if (!game) return replayer.setBoardProbe(nullptr);
-                replayer.setBoardProbe([game] { return game->positionDigest(); },
-                                       [game] { return game->positionText(); });
-            },
-        .beginReplay = [&replayer] { replayer.beginReplay(); },
-        .endReplay = [&replayer] { replayer.endReplay(); },
-    };
-    const RunEnd end = runGames(pc, hooks, nullptr);
-    // Leaving the room (Esc) ends the run as Esc does at one PC.
-    if (end.kind == RunEnd::Left || end.kind == RunEnd::Quit) return host.finish(WebEnd::Left, "");
-    return host.finish(end.kind == RunEnd::Fatal ? WebEnd::Failed : WebEnd::Stopped, end.line);
-}
-
-// One run of the program in the room the page's address names: fed by the room's stream alone,
 // the page's own input sent to the room through a hand of its own. No journal is kept of it in
 // the browser: the room's stream is its record.
 WebNext runInRoom(const std::string& dir) {
@@ -210,6 +174,11 @@ WebNext runInRoom(const std::string& dir) {
     WebSide side(host, pc, hand, room);
     room.setSide(&side);
     replayer.setLive(room, [&room](const InputState& s) { room.takeOver(s); });
+    // Undo and redo are sent to the room, and every participant takes them in the stream's order.
+    host.setUndoRedo([&room] { room.sendEdit(true, SystemClock().now()); },
+                     [&room] { room.sendEdit(false, SystemClock().now()); },
+                     [&replayer] { return replayer.history().lastStep().has_value(); },
+                     [&replayer] { return replayer.history().canRedo(); });
     pc.attach(replayer);
     const RunEnd end = runGames(pc, replayerHooks(replayer), nullptr);
     // Leaving the room (Esc) ends the run as Esc does at one PC; the room's game is not the

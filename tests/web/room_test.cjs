@@ -79,7 +79,7 @@ async function windowJoins(code, port, page) {
   const env = { ...process.env, DISPLAY: x.display, XDG_CONFIG_HOME: path.join(work, 'config'),
                 XDG_STATE_HOME: path.join(work, 'state') };
   const game = spawn(process.env.GX_GAME,
-    ['--data', process.env.GX_DATA, '--mute', '--scale', '2', '--no-aspect', '--server',
+    ['--data', process.env.GX_DATA, '--mute', '--scale', '2', '--no-aspect', '--shot-scale', '1', '--server',
      `nats://127.0.0.1:${port}`, '--join', code], { cwd: work, env, stdio: 'ignore' });
   try {
     let id = '';
@@ -93,7 +93,7 @@ async function windowJoins(code, port, page) {
     }
     if (!id) throw new Error('the window never showed');
     const shots = () => fs.readdirSync(work).filter((f) => /^gambolix-.*\.png$/.test(f));
-    // The window's frame as F12 saves it (never its pointer or notices).
+    // The window's frame as F12 saves it with --shot-scale 1 (never its pointer or notices).
     const windowFrame = async () => {
       for (const f of shots()) fs.unlinkSync(path.join(work, f));
       xdotool(x.display, ['key', '--window', id, 'F12']);

@@ -99,12 +99,15 @@ int runHeadless(const Options& o, Files files) {
     }
     // A script's shot that could not be written fails the run, as --shot does.
     if (host->shotFailed() && status == 0) status = 1;
-    if (!o.shot.empty()) {
-        std::string error;
-        if (!writeScreenshot(pc.screen, o.shot, 1, &error)) {
-            std::cerr << "gambolix: " << error << '\n';
-            if (status == 0) status = 1;
-        }
+    return withShot(pc.screen, o.shot, status);
+}
+
+int withShot(const Screen& screen, const std::string& path, int status) {
+    if (path.empty()) return status;
+    std::string error;
+    if (!writeScreenshot(screen, path, 1, &error)) {
+        std::cerr << "gambolix: " << error << '\n';
+        if (status == 0) status = 1;
     }
     return status;
 }

@@ -346,14 +346,7 @@ int runRoom(const Options& o, Files files) {
     int status = end.status;
     if (script && script->shotFailed() && status == 0) status = 1;
     if (record && record->failed() && status == 0) status = 1;
-    if (!o.shot.empty()) {
-        std::string error;
-        if (!writeScreenshot(pc.screen, o.shot, 1, &error)) {
-            std::cerr << "gambolix: " << error << '\n';
-            if (status == 0) status = 1;
-        }
-    }
-    return status;
+    return withShot(pc.screen, o.shot, status);
 }
 
 }  // namespace gx

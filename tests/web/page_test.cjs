@@ -476,6 +476,9 @@ function watchTitles(page) {
         const text = await page.textContent('#help');
         for (const words of ['tap: left', 'hold still: right', 'keyboard pointer', 'hold Start', 'Save journal', 'Undo'])
           assert(text.includes(words), `the help says nothing of "${words}"`);
+        // The window's F12 and F9 to F11 are the browser's here.
+        for (const words of ['F12', 'F9'])
+          assert(!text.includes(words), `the help offers the window's "${words}"`);
         await page.keyboard.press('x');
         assert(!(await page.isVisible('#help')), 'a key left the help up');
         await page.reload();

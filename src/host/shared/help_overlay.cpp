@@ -27,8 +27,8 @@ const std::vector<HelpLine>& helpLines() {
         {"Touch", "tap: left   hold still: right", kHelpTextColumn},
         {"Undo", "Ctrl+Z    redo: Ctrl+Y", kHelpTextColumn},
         {"Screen", "Alt+Enter: full screen on, off", kHelpTextColumn},
-        {"Shot", "F12: the picture into a PNG", kHelpTextColumn},
-        {"Sound", "F9: mute    F10, F11: volume", kHelpTextColumn},
+        {"Shot", "F12: the picture into a PNG", kHelpTextColumn, true},
+        {"Sound", "F9: mute    F10, F11: volume", kHelpTextColumn, true},
         {"Help", "F1: this page; any key closes", kHelpTextColumn},
         {"", "No turns, no check: kings are taken.", 1},
     };
@@ -55,7 +55,7 @@ void drawHelpOverlay(std::span<uint32_t> frame, const HelpColours& colours) {
         const HelpLine& line = lines[row];
         const int y = kHelpTop + static_cast<int>(row) * kHelpLinePitch;
         drawText(frame, line.label, 8, y, colours.accent);
-        drawText(frame, line.text, line.column * 8, y, row == 0 ? colours.accent : colours.ink);
+        drawText(frame, line.text, line.column * 8, y, colours.ink);
     }
 }
 

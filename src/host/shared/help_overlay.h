@@ -22,6 +22,7 @@ struct HelpLine {
     std::string label;
     std::string text;
     int column = 1;
+    bool windowOnly = false;  // a control the page leaves to the browser (F12, F9 to F11)
 };
 inline constexpr int kHelpTextColumn = 8;
 // Where the lines stand: the first line's top row, and a line every kHelpLinePitch rows.

@@ -3,9 +3,9 @@
 // reader can read and a search engine can index, before any of the program has loaded. Run
 // with node at build time; writes the fragment to standard output.
 //
-// The window's page is a grid of lines: a heading, labelled lines and the lines that carry on
-// from them (at the text's column, no label), paragraphs of lines at column 1, blank lines
-// between. Here a label and the lines that follow it become a term and its description, one
+// The window's page is a grid of lines: labelled lines and the lines that carry on from them (at
+// the text's column, no label), paragraphs of lines at column 1, blank lines between; the page
+// puts a heading above them. Here a label and the lines that follow it become a term and its description, one
 // line each; a paragraph's lines run together.
 #include <iostream>
 #include <string>
@@ -49,12 +49,10 @@ int main() {
         if (inList) html += "</dl>\n";
         inTerm = inList = false;
     };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const gx::HelpLine& line = lines[i];
-        if (i == 0) {
-            html += "<h2 id=\"help-title\">" + escaped(line.text) + "</h2>\n";
-            continue;
-        }
+    html += "<h2 id=\"help-title\">Gambolix: how to play</h2>\n";
+    for (const gx::HelpLine& line : lines) {
+        // The page has its own Mute and leaves F12 and F9 to F11 to the browser.
+        if (line.windowOnly) continue;
         if (line.label.empty() && line.text.empty()) {
             closeParagraph();
             continue;

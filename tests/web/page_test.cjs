@@ -223,10 +223,17 @@ function watchTitles(page) {
         await lib.settle(page);
         await page.keyboard.press('Control+y');
         await lib.playScript(page, mouseMove('b1', 'c3'));
-        const board = await settled(page);
-        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+        // Saved while the frame stands still: the clock's second or a title message running out
+        // between the frame and the save would part the two.
         const saved = path.join(work, 'saved.script');
-        await download.saveAs(saved);
+        let board;
+        for (let tries = 0; ; ++tries) {
+          board = await settled(page);
+          const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+          await download.saveAs(saved);
+          if (lib.compareFrames(await lib.frame(page), board).count === 0 || tries === 9) break;
+          await new Promise((r) => setTimeout(r, 500));
+        }
         const text = fs.readFileSync(saved, 'utf8');
         assert(/^undo \d+$/m.test(text) && /^redo$/m.test(text), 'the journal has no undo and redo');
         // The whole frame, the title's clock-timed line too: the journal holds the clock.

@@ -394,6 +394,8 @@ function checks() {
   let passed = 0, failed = 0;
   return {
     async check(name, body) {
+      // GX_CHECK=WORDS runs only the checks whose names hold them.
+      if (process.env.GX_CHECK && !name.includes(process.env.GX_CHECK)) return;
       try {
         await body();
         ++passed;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The browser build's figures, in one run: what a first visit transfers, navigation to the board in
-# place, idle CPU of the tab against an empty page on a desktop's and a phone's viewport
-# (GX_IDLE_SECONDS, default 20; GX_LOADS page loads, default 10), then Lighthouse's four scores
-# on its mobile and desktop presets, the page served as scripts/web.sh serve serves it. Builds the
-# page first (scripts/web.sh) and uses Debian's Chromium, with playwright-core and lighthouse
-# from npm. Prints the commit measured.
+# place, idle CPU of the tab against an empty page (and one listening for gamepads) on a
+# desktop's and a phone's viewport (GX_IDLE_SECONDS a spell, default 20; GX_ROUNDS rounds,
+# default 3; GX_LOADS page loads, default 10), then Lighthouse's four scores on its mobile and
+# desktop presets, the page served as scripts/web.sh serve serves it. Builds the page first
+# (scripts/web.sh) and uses Debian's Chromium, with playwright-core and lighthouse from npm.
+# Prints the commit measured.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/deps.sh"

@@ -58,26 +58,38 @@ async function cpu(seconds) {
     console.log(`Navigation to the board in place: median ${median(times).toFixed(0)} ms ` +
                 `(${loads} loads, ${Math.min(...times).toFixed(0)} to ${Math.max(...times).toFixed(0)})`);
 
+    // Each viewport's four spells measured GX_ROUNDS times (default 3), interleaved; medians.
+    const rounds = Number(process.env.GX_ROUNDS || 3);
     for (const [name, options] of Object.entries(viewports)) {
-      const emptyContext = await browser.newContext(options);
-      const empty = await emptyContext.newPage();
-      await empty.goto('data:text/html,<title>empty</title>');
-      await empty.waitForTimeout(2000);
-      const emptyCpu = await cpu(idleSeconds);
-      await emptyContext.close();
+      const spells = { empty: [], pads: [], idle: [], sound: [] };
+      for (let round = 0; round < rounds; ++round) {
+        const emptyContext = await browser.newContext(options);
+        const empty = await emptyContext.newPage();
+        await empty.goto('data:text/html,<title>empty</title>');
+        await empty.waitForTimeout(2000);
+        spells.empty.push(await cpu(idleSeconds));
+        // The same with a listener for gamepads, as the page has: the browser then looks at the
+        // gamepads about sixty times a second, whatever the page does.
+        await empty.evaluate(() => window.addEventListener('gamepadconnected', () => {}));
+        await empty.waitForTimeout(2000);
+        spells.pads.push(await cpu(idleSeconds));
+        await emptyContext.close();
 
-      const game = await lib.openGame(browser, server.url, options);
-      await lib.settle(game);
-      await game.waitForTimeout(2000);
-      const idleCpu = await cpu(idleSeconds);
-      // With sound started: a refusal's sweep, then the worklet goes to sleep.
-      await lib.playScript(game, 'move 282 170\nclick left\nmove 282 130\nclick right');
-      await game.waitForTimeout(3000);
-      const soundCpu = await cpu(idleSeconds);
-      await game.close();
-      console.log(`Browser CPU over ${idleSeconds} s, ${name} viewport, % of one core: ` +
-                  `empty page ${emptyCpu.toFixed(2)}, game idle ${idleCpu.toFixed(2)}, ` +
-                  `game idle after a refusal's sweep ${soundCpu.toFixed(2)}`);
+        const game = await lib.openGame(browser, server.url, options);
+        await lib.settle(game);
+        await game.waitForTimeout(2000);
+        spells.idle.push(await cpu(idleSeconds));
+        // With sound started: a refusal's sweep, then the worklet goes to sleep.
+        await lib.playScript(game, 'move 282 170\nclick left\nmove 282 130\nclick right');
+        await game.waitForTimeout(3000);
+        spells.sound.push(await cpu(idleSeconds));
+        await game.close();
+      }
+      const m = (v) => median(v).toFixed(2);
+      console.log(`Browser CPU, ${name} viewport, % of one core, median of ${rounds} spells of ` +
+                  `${idleSeconds} s: empty page ${m(spells.empty)}, empty page listening for ` +
+                  `gamepads ${m(spells.pads)}, game idle ${m(spells.idle)}, game idle after a ` +
+                  `refusal's sweep ${m(spells.sound)}`);
     }
   } finally {
     await browser.close();

@@ -30,7 +30,14 @@ ip link set lo up
 work=$(mktemp -d)
 pidfiles=()
 cleanup() {
+    local f pid
     for f in "${pidfiles[@]}"; do [ -s "$f" ] && kill "$(cat "$f")" 2>/dev/null || true; done
+    # The servers write their stores until they have gone: wait for them before removing those.
+    for f in "${pidfiles[@]}"; do
+        [ -s "$f" ] || continue
+        pid=$(cat "$f")
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    done
     ip netns del gx-figures-server 2>/dev/null || true
     ip netns del gx-figures-client 2>/dev/null || true
     rm -rf "$work"

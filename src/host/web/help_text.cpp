@@ -5,8 +5,8 @@
 //
 // The window's page is a grid of lines: labelled lines and the lines that carry on from them (at
 // the text's column, no label), paragraphs of lines at column 1, blank lines between; the page
-// puts a heading above them. Here a label and the lines that follow it become a term and its description, one
-// line each; a paragraph's lines run together.
+// puts a heading above them. Here a label and the lines that follow it become a term and its
+// description, one line each; a paragraph's lines run together.
 #include <iostream>
 #include <string>
 

@@ -9,12 +9,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 GX_USAGE="scripts/leave-times.sh [--build DIR]"
-build=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
-        *) gx_usage ;;
-    esac
-done
+gx_only_build_option "$@"
 gx_build "$build" window_tests
 "$GX_BUILD/tests/window/window_tests" --gtest_filter='Window/LeaveFrom.*' | grep '^left ' | sort

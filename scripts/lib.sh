@@ -51,6 +51,17 @@ gx_needs_value() {
     [ $# -ge 2 ] || gx_usage
 }
 
+# The command line of a script whose one option is --build DIR: sets $build, or gives the usage.
+gx_only_build_option() {
+    build=""
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --build) gx_needs_value "$@"; build=$2; shift 2 ;;
+            *) gx_usage ;;
+        esac
+    done
+}
+
 # ---- the board's squares ----
 
 # The board on the 320x200 picture: the top left corner of a8, and the side of a square, in pixels.

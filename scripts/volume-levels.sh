@@ -11,13 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 GX_USAGE="scripts/volume-levels.sh [--build DIR]"
-build=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build) gx_needs_value "$@"; build=$2; shift 2 ;;
-        *) gx_usage ;;
-    esac
-done
+gx_only_build_option "$@"
 gx_build "$build" gambolix gambolix-window gambolix-data
 out=$GX_BUILD/volume-levels
 mkdir -p "$out"

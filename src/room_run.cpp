@@ -23,6 +23,7 @@
 #include "host/shared/folders.h"
 #include "host/shared/screenshot.h"
 #include "host/window/window_host.h"
+#include "machine/clock.h"
 #include "machine/errors.h"
 #include "machine/pc.h"
 #include "program.h"
@@ -34,12 +35,6 @@ constexpr char kDefaultServer[] = "nats://127.0.0.1:4222";
 constexpr char kDefaultPage[] = "http://127.0.0.1:8080/";
 constexpr char kDefaultWebSocketPort[] = "8081";
 constexpr int64_t kScriptPollNs = 10'000'000;
-
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A script played as one participant, paced by the wall clock: a poll every 10 ms, so that a
 // script's wait is real time. Its input is sent to the room; its shot lines write the program's

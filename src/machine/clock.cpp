@@ -5,6 +5,11 @@
 
 namespace gx {
 
+int64_t steadyNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 TimeOfDay SystemClock::now() const {
     using namespace std::chrono;
     const auto t = system_clock::now();

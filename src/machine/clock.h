@@ -15,6 +15,9 @@ class Clock {
     virtual TimeOfDay now() const = 0;
 };
 
+// A monotonic clock in nanoseconds, for the host's timings (never the program's time of day).
+int64_t steadyNs();
+
 // The host's local time.
 class SystemClock : public Clock {
   public:

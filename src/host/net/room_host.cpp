@@ -5,16 +5,11 @@
 #include <sstream>
 
 #include "host/input/pointer_queue.h"
+#include "machine/clock.h"
 #include "machine/errors.h"
 
 namespace gx {
 namespace {
-
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A press after a release must come at least this many polls later for the program to see the
 // two apart: the quiet polls after every message keep that spacing whatever the senders did.

@@ -6,15 +6,10 @@
 #include <thread>
 
 #include "host/net/room_seal.h"
+#include "machine/clock.h"
 
 namespace gx {
 namespace {
-
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
     auto* link = static_cast<RoomLink*>(closure);

@@ -115,7 +115,7 @@ int withShot(const Screen& screen, const std::string& path, int status) {
 int listKeptGames() {
     const std::string folder = userFolder(UserFolder::State);
     const std::vector<KeptJournal> kept =
-        folder.empty() ? std::vector<KeptJournal>{} : keptJournals(folder);
+        folder.empty() ? std::vector<KeptJournal>{} : keptJournals(folder, true);
     if (kept.empty()) {
         std::cerr << "gambolix: no kept games" << (folder.empty() ? "" : " in " + folder) << '\n';
         return 0;

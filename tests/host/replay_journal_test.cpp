@@ -266,7 +266,7 @@ TEST(Journal, CopiesAtOnceKeepTheirOwnAndTheOldestGo) {
     EXPECT_EQ(slurp(dir.path() / "journal-2026-12-21-100001-11.script"),
               "gap 0\nwait 7\ndown right\n# board 1 b\n");
     // Listed the last written first, with the moves and the board of their last board lines.
-    const std::vector<KeptJournal> kept = keptJournals(folder);
+    const std::vector<KeptJournal> kept = keptJournals(folder, true);
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[2].id, "2026-01-02-000000-2");
     EXPECT_EQ(kept[2].moves, 3);

@@ -108,7 +108,7 @@ bool isJournalPath(const std::string& folder, const std::string& path) {
     return where.substr(0, slash) == realFolder && journalId(where.substr(slash + 1)).has_value();
 }
 
-std::vector<KeptJournal> keptJournals(const std::string& folder) {
+std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards) {
     std::vector<KeptJournal> kept;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return kept;
@@ -123,7 +123,7 @@ std::vector<KeptJournal> keptJournals(const std::string& folder) {
         if (::lstat(j.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         j.written = st.st_mtime;
         j.inUse = locked(j.path);
-        readBoardLine(j);
+        if (withBoards) readBoardLine(j);
         kept.push_back(std::move(j));
     }
     ::closedir(dir);

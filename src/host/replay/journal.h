@@ -45,8 +45,9 @@ struct KeptJournal {
     std::string position;  // the board its last board line shows
     bool inUse = false;    // a running copy is writing it
 };
-// The journals in `folder`, the last written first.
-std::vector<KeptJournal> keptJournals(const std::string& folder);
+// The journals in `folder`, the last written first; with `withBoards`, each read for its last
+// board line too (a whole journal read: only the listing needs it).
+std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards = false);
 
 // The journal's file. Each chunk goes to the kernel at once, whole lines or nothing (a kill loses
 // nothing written); a thread syncs the file to the disk within a second of each write, and the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -12,6 +13,8 @@
 
 namespace gx {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::command;
 
@@ -105,6 +108,22 @@ TEST(ScriptFiles, AWatchedScriptWritesNoFiles) {
     } catch (const ScriptError& e) {
         EXPECT_NE(e.message.find("not a regular file"), std::string::npos) << e.message;
     }
+}
+
+// A file refused once opened (a folder, a FIFO where none is taken) leaves no descriptor open.
+TEST(ScriptFiles, ARefusedFileKeepsNoDescriptor) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    auto open = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto before = open();
+    for (const char* name : {".", "fifo"}) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_THROW(LineReader((dir.path() / name).string(), name, false), ScriptError);
+        }
+    }
+    EXPECT_EQ(open(), before);
 }
 
 }  // namespace

@@ -171,20 +171,26 @@ bool ScriptList::next(ScriptCommand& c) {
 
 LineReader::LineReader(const std::string& path, const std::string& what, bool fifoToo)
     : path_(path), what_(what) {
+    // A constructor that throws runs no destructor: the descriptor is closed before.
+    auto refuse = [this](const std::string& why) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        fail(why);
+    };
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) fail(std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail(std::strerror(errno));
+    if (::fstat(fd_, &st) != 0) refuse(std::strerror(errno));
     regular_ = S_ISREG(st.st_mode);
     if (!regular_ && !(fifoToo && S_ISFIFO(st.st_mode)))
-        fail(fifoToo ? "not a regular file or a FIFO" : "not a regular file");
+        refuse(fifoToo ? "not a regular file or a FIFO" : "not a regular file");
     if (!regular_) {
         // A FIFO is opened again as its writer is waited for: opened without waiting, it would
         // read as ended until a writer came.
         ::close(fd_);
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) fail(std::strerror(errno));
-        if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) fail("it changed as it was opened");
+        if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) refuse("it changed as it was opened");
         return;
     }
     const int flags = ::fcntl(fd_, F_GETFL);

@@ -28,9 +28,11 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-std::optional<OutputPath> outputPath(const std::string& path, std::string* error) {
+std::optional<OutputPath> outputPath(const std::string& path, std::string* error,
+                                     std::string* reason) {
     auto refuse = [&](const std::string& why) -> std::optional<OutputPath> {
         *error = "cannot write " + path + ": " + why;
+        if (reason) *reason = why;
         return std::nullopt;
     };
     if (path == "/dev/stdout") {

@@ -17,7 +17,9 @@ struct OutputPath {
     bool exists = false;          // a regular file of that name is there already
 };
 
-// The place to write `path`, or nothing with *error saying why ("cannot write PATH: REASON").
-std::optional<OutputPath> outputPath(const std::string& path, std::string* error);
+// The place to write `path`, or nothing with *error saying why ("cannot write PATH: REASON"),
+// and *reason, when given, the REASON alone.
+std::optional<OutputPath> outputPath(const std::string& path, std::string* error,
+                                     std::string* reason = nullptr);
 
 }  // namespace gx

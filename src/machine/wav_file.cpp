@@ -62,9 +62,9 @@ WavRecorder::WavRecorder(FmPorts& ports, int sampleRate, const std::string& path
     auto refuse = [&](const std::string& why) {
         throw std::runtime_error("cannot write the sound file " + path + ": " + why);
     };
-    std::string error;
-    const std::optional<OutputPath> out = outputPath(path, &error);
-    if (!out) refuse(error.substr(error.find(": ") + 2));
+    std::string error, reason;
+    const std::optional<OutputPath> out = outputPath(path, &error, &reason);
+    if (!out) refuse(reason);
     // The header is written last, over the file's start: a pipe cannot take it.
     if (out->standardOutput && !out->exists) refuse("standard output is not a regular file");
     // Opened without truncating: a file of that name is left as it is until the first samples

@@ -269,6 +269,9 @@ TEST(Messages, OneLineInTheProgramsVoiceWithTheReason) {
          "gambolix: cannot read the script /nonexistent/s.script: No such file or directory"},
         {"--headless --audio /nonexistent/x.wav", 2,
          "gambolix: cannot write the sound file /nonexistent/x.wav: No such file or directory"},
+        {"--headless --audio '/nonexistent/a: b.wav'", 2,
+         "gambolix: cannot write the sound file /nonexistent/a: b.wav: No such file or "
+         "directory"},
         {"--headless --shot /nonexistent/x.png", 1,
          "gambolix: cannot write /nonexistent/x.png: No such file or directory"},
         {"--data /nonexistent", 2, "gambolix: --data /nonexistent: No such file or directory"},

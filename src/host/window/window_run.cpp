@@ -102,7 +102,9 @@ bool WindowRun::attach(WindowHost& window, int* status) {
                 o_.keptJournals);
             journal_->setFailureHeard([&window](const std::string& message) {
                 // The reason, after the file's name: "No space left on device".
-                window.notice("The journal stopped: " + message.substr(message.rfind(": ") + 2));
+                const size_t cut = message.rfind(": ");
+                window.notice("The journal stopped: " +
+                              (cut == std::string::npos ? message : message.substr(cut + 2)));
             });
             sinks_.add(*journal_);
         }

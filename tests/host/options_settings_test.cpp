@@ -160,9 +160,10 @@ TEST(SettingsWrittenBack, EachValueOnItsOwnLineWithEveryCommentKept) {
          "old-key = 1\n# the end\nwindow-size = 1000x700\nfullscreen = yes\n"},
         // Set twice: the one line changes twice.
         {"", {{"window-place", "10,20"}, {"window-place", "30,40"}}, "window-place = 30,40\n"},
-        // A last line without a newline keeps going without one.
+        // A last line without a newline keeps going without one; a line added after it ends
+        // with its own, so that a line the player adds by hand later stays a line of its own.
         {"muted = no", {{"muted", "yes"}}, "muted = yes"},
-        {"muted = no", {{"volume", "10"}}, "muted = no\nvolume = 10"},
+        {"muted = no", {{"volume", "10"}}, "muted = no\nvolume = 10\n"},
         // CR LF lines keep their CR.
         {"volume = 40\r\nscale = 3\r\n", {{"volume", "50"}}, "volume = 50\r\nscale = 3\r\n"},
     };
@@ -323,6 +324,27 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadGivesTheDefaults) {
         settings.flush(0, true);
         EXPECT_EQ(what(file), before);
     }
+}
+
+// Another copy of the game, or the player's editor, wrote the file while this one ran: its lines
+// are kept, with this session's changes over them; a line it broke stops the writing.
+TEST_F(SettingsFileTest, WhatWasWrittenMeanwhileIsKept) {
+    fs::create_directories(dir);
+    test::spit(file, "# mine\nvolume = 30\n");
+    SettingsFile settings(file.string(), said);
+    test::spit(file, "# mine\nvolume = 30\nmuted = yes\n");
+    settings.change("window-place", "10,20", 0);
+    settings.flush(0, true);
+    EXPECT_EQ(test::slurp(file), "# mine\nvolume = 30\nmuted = yes\nwindow-place = 10,20\n");
+    EXPECT_EQ(said.str(), "");
+
+    test::spit(file, "volume = loud\n");
+    settings.change("window-place", "30,40", 0);
+    settings.flush(0, true);
+    EXPECT_EQ(test::slurp(file), "volume = loud\n");
+    EXPECT_NE(said.str().find(file.string() + " hold a broken line now; the file is left as it is"),
+              std::string::npos)
+        << said.str();
 }
 
 TEST_F(SettingsFileTest, AWriteThatFailsIsSaidOnceAndLeavesTheOldFile) {

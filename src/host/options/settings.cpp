@@ -239,6 +239,8 @@ bool Settings::set(const std::string& key, const std::string& value) {
     }
     const std::string text = key + " = " + value;
     lines_.push_back({text, key, key.size() + 3, text.size()});
+    endsInNewline_ = true;  // an added line ends with its newline, so that a line added after it
+                            // by hand stays a line of its own
     return true;
 }
 
@@ -272,37 +274,53 @@ std::string newSettingsText() {
            "\n";
 }
 
+namespace {
+
+enum class Read { Ok, Missing, Refused };
+
+// The settings file's text. Only a regular file of a sensible size is read, never a FIFO or a
+// device; *why says what kept it from being read ("are no regular file").
+Read readSettings(const std::string& path, std::string* text, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return Read::Missing;
+        *why = std::string(": ") + std::strerror(errno);
+        return Read::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = " are no regular file";
+        return Read::Refused;
+    }
+    if (static_cast<size_t>(st.st_size) > kMaxFileBytes) {
+        *why = " are " + std::to_string(st.st_size) + " bytes, more than a settings file holds";
+        return Read::Refused;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text->assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) {
+        *why = std::string(": ") + std::strerror(errno);
+        return Read::Refused;
+    }
+    return Read::Ok;
+}
+
+}  // namespace
+
 SettingsFile::SettingsFile(std::string path, std::ostream& err)
     : path_(std::move(path)), err_(err) {
     if (path_.empty()) return;  // no home: nothing read, nothing written
-    const std::string left = "; the defaults are used and the file is left as it is";
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
+    std::string text, why;
+    switch (readSettings(path_, &text, &why)) {
+        case Read::Missing:
             settings_ = Settings::parse(newSettingsText());
             writable_ = true;
-        } else {
-            err_ << "gambolix: cannot read the settings " << path_ << ": " << std::strerror(errno)
-                 << left << '\n';
-        }
-        return;
-    }
-    // Only a regular file of a sensible size is read, never a FIFO or a device.
-    if (!S_ISREG(st.st_mode)) {
-        err_ << "gambolix: the settings " << path_ << " are no regular file" << left << '\n';
-        return;
-    }
-    if (static_cast<size_t>(st.st_size) > kMaxFileBytes) {
-        err_ << "gambolix: the settings " << path_ << " are " << st.st_size
-             << " bytes, more than a settings file holds" << left << '\n';
-        return;
-    }
-    std::ifstream in(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (!in && !in.eof()) {
-        err_ << "gambolix: cannot read the settings " << path_ << ": " << std::strerror(errno)
-             << left << '\n';
-        return;
+            return;
+        case Read::Refused:
+            err_ << "gambolix: " << (why[0] == ':' ? "cannot read the settings " : "the settings ")
+                 << path_ << why << "; the defaults are used and the file is left as it is\n";
+            return;
+        case Read::Ok:
+            break;
     }
     settings_ = Settings::parse(text);
     for (const SettingsProblem& p : settings_.problems())
@@ -317,6 +335,7 @@ void SettingsFile::change(const std::string& key, const std::string& value, uint
     if (!writable_) return;
     if (settings_.value(key) == value) return;
     if (!settings_.set(key, value)) return;
+    changed_[key] = value;
     pending_ = true;
     changedNs_ = nowNs;
 }
@@ -325,10 +344,31 @@ void SettingsFile::flush(uint64_t nowNs, bool force) {
     if (!pending_ || !writable_) return;
     if (!force && nowNs - changedNs_ < kSettleNs) return;
     pending_ = false;
+    // The file as it is now, with this session's changes: a line another copy of the game or
+    // the player's editor wrote since the start is kept.
+    std::string text, why;
+    Settings now;
+    switch (readSettings(path_, &text, &why)) {
+        case Read::Missing:
+            now = Settings::parse(newSettingsText());
+            break;
+        case Read::Ok:
+            now = Settings::parse(text);
+            if (!now.broken()) break;
+            why = " hold a broken line now";
+            [[fallthrough]];
+        case Read::Refused:
+            err_ << "gambolix: the settings are not remembered: " << path_ << why
+                 << "; the file is left as it is\n";
+            writable_ = false;
+            return;
+    }
+    for (const auto& [key, value] : changed_) now.set(key, value);
+    settings_ = std::move(now);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     ReplacingFile out(path_);
-    const std::string text = settings_.text();
+    text = settings_.text();
     const bool written = out.file() &&
                          std::fwrite(text.data(), 1, text.size(), out.file()) == text.size() &&
                          out.commit();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,7 @@ class SettingsFile {
     std::string path_;
     std::ostream& err_;
     Settings settings_;
+    std::map<std::string, std::string> changed_;  // this session's changes, by key
     bool writable_ = false;
     bool pending_ = false;
     uint64_t changedNs_ = 0;

@@ -34,11 +34,11 @@ int runHeadless(const Options& o, Files files) {
                              .console = &std::cout});
     // No file of the program's ever takes a journal's place.
     const std::string journals = userFolder(UserFolder::State);
-    for (const std::string* named : {&o.shot, &o.audioFile}) {
-        if (named->empty() || journals.empty() || !isJournalPath(journals, *named)) continue;
-        std::cerr << "gambolix: " << (named == &o.shot ? "--shot " : "--audio ") << *named
-                  << " is one of the journals; name another file\n";
-        return 2;
+    for (const auto& [option, named] : {std::pair{"--shot", &o.shot}, {"--audio", &o.audioFile}}) {
+        if (const auto clash = journalClash(journals, option, *named)) {
+            std::cerr << "gambolix: " << *clash << '\n';
+            return 2;
+        }
     }
     std::unique_ptr<HeadlessHost> host;
     ScriptFile* scriptFile = nullptr;

@@ -108,6 +108,12 @@ bool isJournalPath(const std::string& folder, const std::string& path) {
     return where.substr(0, slash) == realFolder && journalId(where.substr(slash + 1)).has_value();
 }
 
+std::optional<std::string> journalClash(const std::string& folder, const std::string& option,
+                                        const std::string& path) {
+    if (path.empty() || folder.empty() || !isJournalPath(folder, path)) return std::nullopt;
+    return option + " " + path + " is one of the journals; name another file";
+}
+
 std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards) {
     std::vector<KeptJournal> kept;
     DIR* dir = ::opendir(folder.c_str());

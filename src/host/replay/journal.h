@@ -35,6 +35,10 @@ std::string journalName(std::time_t start, long pid);
 // earlier journal.script and journal.previous.script), so that no other file of the program's
 // ever takes one's place.
 bool isJournalPath(const std::string& folder, const std::string& path);
+// The line that refuses `path`, which `option` names ("--record"), when it is one of the journals
+// in `folder`; nothing for another file, no path or no folder.
+std::optional<std::string> journalClash(const std::string& folder, const std::string& option,
+                                        const std::string& path);
 
 // A kept journal, as --resume --list shows it.
 struct KeptJournal {

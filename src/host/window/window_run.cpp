@@ -35,8 +35,7 @@ std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replay
         return ps;
     }
     const std::string folder = userFolder(UserFolder::State);
-    if (!o.record.empty() && !folder.empty() && isJournalPath(folder, o.record))
-        return refuse("--record " + o.record + " is one of the journals; name another file");
+    if (const auto clash = journalClash(folder, "--record", o.record)) return refuse(*clash);
     if (!o.resume) return ps;
     ps->resumedFrom_ = o.resumeFile;
     // A kept game's id is its start and process: digits and dashes. A name that is no file and

@@ -1,7 +1,6 @@
 #include "program.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,23 +41,6 @@ std::string shownFolder(const std::string& dir) {
     if (ec) return "the current folder";
     if (where.size() > 1 && where.back() == '/') where.pop_back();
     return where;
-}
-
-// Whether the folder holds chessdat.dat as the game finds it: by its exact name or, failing that,
-// by a name that differs only in case. A folder that cannot be listed counts as holding it, so
-// that the game opens it and reports what it finds.
-bool holdsGameData(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path folder(dir.empty() ? "." : dir);
-    if (fs::exists(folder / "chessdat.dat", ec) || ec) return true;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) return true;
-    for (; it != end; it.increment(ec)) {
-        if (ec) return true;
-        if (::strcasecmp(it->path().filename().c_str(), "chessdat.dat") == 0) return true;
-    }
-    return false;
 }
 
 // Where a missing data file was looked for, and how to point the program at a data set.
@@ -131,7 +113,8 @@ std::optional<Files> dataFiles(const Options& o) {
     if (o.dataDir.empty()) {
         // Started where there is no data set (a shell in the home folder), the game plays the
         // set installed with it. A folder that holds one is read as always, broken or not.
-        if (holdsGameData(".")) return Files();
+        Files here;
+        if (here.has("chessdat.dat")) return here;
         const std::string installed = installedDataDir();
         if (installed.empty()) return Files();  // the report says where it looked
         try {

@@ -76,6 +76,10 @@ class Files {
     // that cannot be read is not held: each open fails as it would. Ending the hold drops them.
     void hold(bool on);
 
+    // Whether the folder holds a file of that name as the game finds it: by its exact name or,
+    // failing that, by one that differs only in case.
+    bool has(const std::string& name) const { return resolve(name).has_value(); }
+
   private:
     friend class FileStream;
     // The name a file would be opened by, or nothing when there is none.

@@ -90,7 +90,11 @@ RoomLink::RoomLink(RoomLinkSettings settings)
 }
 
 RoomLink::~RoomLink() {
-    stop_ = true;
+    // Under the lock, so the sender cannot test stop_ and then miss the wake before it waits.
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
     nats_.reset();

@@ -15,6 +15,8 @@ const kDigits = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 const kSealHead = 13, kSealTag = 16, kMostSealed = 8192;
 // What a message's opening gave, as the program counts them (room_channel.h).
 const kOk = 0, kMalformed = 1, kForged = 2;
+// The server's error code for a stream of that name already there.
+const kStreamNameInUse = 10058;
 
 // The code as typed, in its one written form; null when it is not a code.
 export function normalCode(typed) {
@@ -105,10 +107,12 @@ export async function join(params, { wake, say }) {
     await jsm.streams.add({
       name: keys.stream, subjects: [keys.subject], storage: 'file',
       duplicate_window: 120e9, max_msg_size: kMostSealed, max_msgs: 200000,
-      max_age: 30 * 24 * 3600 * 1e9, num_replicas: 1,
+      max_age: 30 * 24 * 3600 * 1e9, discard: 'new', num_replicas: 1,
     });
   } catch (e) {
-    // Made already, by whoever came first.
+    // Made already, by whoever came first (the server's "stream name already in use"); anything
+    // else and the room cannot be joined.
+    if (e.code !== kStreamNameInUse) throw e;
   }
   const self = watching ? null : crypto.getRandomValues(new Uint8Array(8));
   let counter = 0;

@@ -76,7 +76,6 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
         while (b.next(&m)) {
             const int64_t got = nowNs();
             gx::OpenedMessage o;
-            o.sequence = m.sequence;
             o.timeNs = m.timeNs;
             o.why = opener.open(m.data.data(), m.data.size(), &o.plain, &o.sender, &o.counter);
             const gx::Applied applied = lockstep.next(o);

@@ -57,7 +57,6 @@ class PointerRule : public ::testing::Test {
     // One message from `who` at `ms` (the stream's clock); the lines it gave the program.
     std::string send(char who, int64_t ms, const std::string& lines) {
         OpenedMessage m;
-        m.sequence = ++sequence;
         m.timeNs = ms * 1'000'000;
         m.why = Opened::Ok;
         m.sender = static_cast<uint64_t>(who);
@@ -71,7 +70,6 @@ class PointerRule : public ::testing::Test {
     }
     Lockstep lockstep;
     std::map<char, uint32_t> counters;
-    uint64_t sequence = 0;
 };
 
 TEST_F(PointerRule, APressTakesThePointerUntilAMomentAfterTheRelease) {

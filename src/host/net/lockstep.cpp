@@ -105,7 +105,6 @@ Applied Lockstep::next(const OpenedMessage& m) {
     // page's has no integers of 64 bits).
     const int64_t timeNs = m.timeNs / 1'000'000 * 1'000'000;
     a.clock = streamTimeOfDay(timeNs);
-    a.sentAt = poll->sentAt;
     a.edit = poll->edit;
     a.tick = poll->tick();
     using K = ScriptCommand::Kind;
@@ -126,10 +125,7 @@ Applied Lockstep::next(const OpenedMessage& m) {
     bool pressed = false;
     for (const ScriptCommand& c : poll->commands) {
         const bool pointer = c.kind == K::Move || c.kind == K::Down || c.kind == K::Up;
-        if (pointer && taken) {
-            a.pointerTaken = true;
-            continue;
-        }
+        if (pointer && taken) continue;
         a.commands.push_back(c);
         pressed |= c.kind == K::Down;
     }

@@ -119,11 +119,6 @@ void RoomLink::send(std::vector<uint8_t> sealed, std::string id) {
     cv_.notify_all();
 }
 
-size_t RoomLink::outgoing() const {
-    std::lock_guard lock(mutex_);
-    return out_.size();
-}
-
 bool RoomLink::next(StreamMessage* m) {
     std::lock_guard lock(mutex_);
     if (in_.empty()) return false;

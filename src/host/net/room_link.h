@@ -48,9 +48,8 @@ class RoomLink {
     std::string trouble() const;
     // The room's stream is there and followed.
     bool ready() const { return ready_; }
-    // The messages sent and acknowledged so far, and those still going out.
+    // The messages sent and acknowledged so far.
     uint64_t acknowledged() const { return acked_; }
-    size_t outgoing() const;
 
     // For the link's callbacks.
     void delivered(StreamMessage m);

@@ -145,10 +145,8 @@ export async function join(params, { wake, say }) {
           if (m.seq < next) continue;
           next = m.seq + 1;
           const data = m.data.slice();
-          const sequence = m.seq;
           const timeMs = storedMs(m);
           opening = opening.then(() => open(keys, data)).then((o) => {
-            o.sequence = sequence;
             o.timeMs = timeMs;
             opened.push(o);
             wake();
@@ -185,7 +183,6 @@ export async function join(params, { wake, say }) {
     },
     next: () => opened.shift() || null,
     lost: () => down || (waitingSince !== 0 && performance.now() - waitingSince > 1000),
-    sent: () => counter,
   };
   // While the server cannot be reached, the picture says so (as the window's notice does).
   const lostBox = document.createElement('div');

@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
     GxRoom.send(UTF8ToString(text, length));
   },
   // The next opened message: its fields into meta (why, sender's high and low halves, counter,
-  // sequence, the server's time in ms), its text into buf; its length, or -1 when none waits.
+  // the server's time in ms), its text into buf; its length, or -1 when none waits.
   gx_room_next: function (meta, buf, capacity) {
     const m = GxRoom.next();
     if (!m) return -1;
@@ -24,8 +24,7 @@ mergeInto(LibraryManager.library, {
     HEAPF64[f + 1] = m.senderHi || 0;
     HEAPF64[f + 2] = m.senderLo || 0;
     HEAPF64[f + 3] = m.counter || 0;
-    HEAPF64[f + 4] = m.sequence;
-    HEAPF64[f + 5] = m.timeMs;
+    HEAPF64[f + 4] = m.timeMs;
     const text = m.plain || '';
     if (lengthBytesUTF8(text) + 1 > capacity) {
       HEAPF64[f] = 1;  // too long: malformed
@@ -36,8 +35,5 @@ mergeInto(LibraryManager.library, {
   },
   gx_room_lost: function () {
     return GxRoom.lost() ? 1 : 0;
-  },
-  gx_room_sent: function () {
-    return GxRoom.sent();
   },
 });

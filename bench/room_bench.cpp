@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                      "[--interval-ms MS] [--seconds S]\n");
         return 2;
     }
-    const int replicas = list.size() >= 3 ? 3 : 1;
+    const int replicas = gx::roomReplicas(list);
     const double rtt = roundTripMs(list[0]);
     // A few seconds for every room's two connections and stream before the measured spell.
     const int64_t startNs = nowNs() + (5 + rooms / 50) * 1'000'000'000LL;

@@ -236,7 +236,7 @@ int runRoom(const Options& o, Files files) {
     }
     ls.stream = keys.stream;
     ls.subject = keys.subject;
-    ls.replicas = ls.servers.size() >= 3 ? 3 : 1;
+    ls.replicas = roomReplicas(ls.servers);
     if (!o.headless) ls.wake = [] { WindowHost::wake(); };
 
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,

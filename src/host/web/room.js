@@ -10,7 +10,6 @@ import { wsconnect } from '@nats-io/nats-core';
 import { DeliverPolicy, jetstream, jetstreamManager } from '@nats-io/jetstream';
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
 const kDigits = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 const kSealHead = 13, kSealTag = 16, kMostSealed = 8192;
 // What a message's opening gave, as the program counts them (room_channel.h).
@@ -48,7 +47,9 @@ export async function roomKeys(code) {
   return { name, subject: `gbx.${name}.in`, stream: `GBX_${name}`, key };
 }
 
-// version | sender (8) | counter (4, big-endian) | ciphertext | tag: as room_seal.h.
+// version | sender (8) | counter (4, big-endian) | ciphertext | tag: as room_seal.h. The plain
+// text is bytes, given and taken as they are, as the desktop does: decoding them would change a
+// message that is not UTF-8, and the participants would no longer read it alike.
 export async function seal(keys, sender, counter, plain) {
   const head = new Uint8Array(kSealHead);
   head[0] = 1;
@@ -56,7 +57,7 @@ export async function seal(keys, sender, counter, plain) {
   new DataView(head.buffer).setUint32(9, counter);
   const sealed = new Uint8Array(await crypto.subtle.encrypt(
     { name: 'AES-GCM', iv: head.subarray(1), additionalData: encoder.encode(keys.subject) },
-    keys.key, encoder.encode(plain)));
+    keys.key, plain));
   const out = new Uint8Array(kSealHead + sealed.length);
   out.set(head);
   out.set(sealed, kSealHead);
@@ -73,7 +74,7 @@ export async function open(keys, wire) {
         additionalData: encoder.encode(keys.subject) },
       keys.key, wire.subarray(kSealHead));
     return { why: kOk, senderHi: view.getUint32(1), senderLo: view.getUint32(5),
-             counter: view.getUint32(9), plain: decoder.decode(plain) };
+             counter: view.getUint32(9), plain: new Uint8Array(plain) };
   } catch (e) {
     return { why: kForged };
   }

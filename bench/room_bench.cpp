@@ -76,7 +76,6 @@ void runRoom(const std::vector<std::string>& servers, int replicas, int interval
         while (b.next(&m)) {
             const int64_t got = nowNs();
             gx::OpenedMessage o;
-            o.sequence = m.sequence;
             o.timeNs = m.timeNs;
             o.why = opener.open(m.data.data(), m.data.size(), &o.plain, &o.sender, &o.counter);
             const gx::Applied applied = lockstep.next(o);
@@ -133,7 +132,7 @@ int main(int argc, char** argv) {
                      "[--interval-ms MS] [--seconds S]\n");
         return 2;
     }
-    const int replicas = list.size() >= 3 ? 3 : 1;
+    const int replicas = gx::roomReplicas(list);
     const double rtt = roundTripMs(list[0]);
     // A few seconds for every room's two connections and stream before the measured spell.
     const int64_t startNs = nowNs() + (5 + rooms / 50) * 1'000'000'000LL;

@@ -219,12 +219,8 @@ int runRoom(const Options& o, Files files) {
     const char* page = std::getenv("GAMBOLIX_PAGE");
     const char* pageServer = std::getenv("GAMBOLIX_PAGE_SERVER");
     std::string webSocket = pageServer && *pageServer ? pageServer : "";
-    if (webSocket.empty() && !servers.empty()) {
-        std::string host = servers[0].substr(
-            servers[0].find("://") == std::string::npos ? 0 : servers[0].find("://") + 3);
-        host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
-        webSocket = "ws://" + host + ":" + kDefaultWebSocketPort;
-    }
+    if (webSocket.empty() && !servers.empty())
+        webSocket = roomWebSocket(servers[0], kDefaultWebSocketPort);
     const std::string link = roomLink(page && *page ? page : kDefaultPage, code, webSocket);
     if (o.newRoom && o.headless) {
         std::cout << code << '\n' << link << '\n';
@@ -240,7 +236,7 @@ int runRoom(const Options& o, Files files) {
     }
     ls.stream = keys.stream;
     ls.subject = keys.subject;
-    ls.replicas = ls.servers.size() >= 3 ? 3 : 1;
+    ls.replicas = roomReplicas(ls.servers);
     if (!o.headless) ls.wake = [] { WindowHost::wake(); };
 
     Pc pc(std::move(files), {.mousePresent = !o.noMouse,

@@ -57,7 +57,6 @@ class PointerRule : public ::testing::Test {
     // One message from `who` at `ms` (the stream's clock); the lines it gave the program.
     std::string send(char who, int64_t ms, const std::string& lines) {
         OpenedMessage m;
-        m.sequence = ++sequence;
         m.timeNs = ms * 1'000'000;
         m.why = Opened::Ok;
         m.sender = static_cast<uint64_t>(who);
@@ -71,7 +70,6 @@ class PointerRule : public ::testing::Test {
     }
     Lockstep lockstep;
     std::map<char, uint32_t> counters;
-    uint64_t sequence = 0;
 };
 
 TEST_F(PointerRule, APressTakesThePointerUntilAMomentAfterTheRelease) {
@@ -93,10 +91,31 @@ TEST_F(PointerRule, APressTakesThePointerUntilAMomentAfterTheRelease) {
 TEST_F(PointerRule, AHolderGoneQuietLetsGo) {
     send('A', 0, "move 442 150\ndown left\n");
     EXPECT_EQ(send('B', 9'000, "move 100 100\n"), "");
-    EXPECT_EQ(send('B', 10'001, "move 100 100\n"), "move 100 100;");
+    // What A held is released first, where A left it, so B's move drags nothing.
+    EXPECT_EQ(send('B', 10'001, "move 100 100\n"), "up;move 100 100;");
+    EXPECT_EQ(send('B', 10'002, "move 110 100\n"), "move 110 100;");
     // The one who held it, back, holds it no more.
-    send('B', 10'002, "down left\n");
-    EXPECT_EQ(send('A', 10'003, "up\n"), "");
+    send('B', 10'003, "down left\n");
+    EXPECT_EQ(send('A', 10'004, "up\n"), "");
+}
+
+// Whatever the message that finds the holder gone, the release is given with it.
+TEST_F(PointerRule, AHolderGoneQuietIsReleasedByAnyMessage) {
+    const struct {
+        const char* lines;
+        const char* given;
+    } cases[] = {
+        {"", "up;"},               // a tick
+        {"key e\n", "up;key e;"},  // a key
+        {"down right\n", "up;down right;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        lockstep = Lockstep{};
+        send('A', 0, "move 442 150\ndown left\n");
+        EXPECT_EQ(send('B', 10'001, c.lines), c.given);
+        EXPECT_EQ(send('B', 10'002, ""), "");  // released once
+    }
 }
 
 // A message that does not count (sent again, its counter not risen; or failed to open) changes

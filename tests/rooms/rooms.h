@@ -179,7 +179,7 @@ inline std::vector<StreamMessage> readRoom(const std::vector<std::string>& serve
                                            const std::string& code, size_t atLeast = 0,
                                            int seconds = 20) {
     const RoomKeys k = roomKeys(code);
-    RoomLink link({servers, k.stream, k.subject, servers.size() >= 3 ? 3 : 1, nullptr});
+    RoomLink link({servers, k.stream, k.subject, roomReplicas(servers), nullptr});
     std::vector<StreamMessage> got;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     auto quietSince = std::chrono::steady_clock::now();

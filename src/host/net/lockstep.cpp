@@ -105,7 +105,6 @@ Applied Lockstep::next(const OpenedMessage& m) {
     // page's has no integers of 64 bits).
     const int64_t timeNs = m.timeNs / 1'000'000 * 1'000'000;
     a.clock = streamTimeOfDay(timeNs);
-    a.sentAt = poll->sentAt;
     a.edit = poll->edit;
     a.tick = poll->tick();
     using K = ScriptCommand::Kind;
@@ -115,32 +114,38 @@ Applied Lockstep::next(const OpenedMessage& m) {
     for (const ScriptCommand& c : poll->commands)
         if (c.kind == K::Move) hand = {c.x, c.y};
 
-    // A holder that has gone quiet lets go.
+    // A holder that has gone quiet lets go; what it held is released at this message, every
+    // participant alike, or the next sender's moves would drag the holder's piece.
+    bool release = false;
     if (held_ && holder_ != a.sender && timeNs - holderLastNs_ > kPointerHoldMostNs)
-        held_ = false, holder_ = 0;
+        held_ = false, holder_ = 0, release = buttons_ != 0;
     if (a.sender == holder_) holderLastNs_ = timeNs;
     const bool taken =
         holder_ != 0 && holder_ != a.sender && (held_ || timeNs < releasedAt_ + kPointerGraceNs);
     bool pressed = false;
     for (const ScriptCommand& c : poll->commands) {
         const bool pointer = c.kind == K::Move || c.kind == K::Down || c.kind == K::Up;
-        if (pointer && taken) {
-            a.pointerTaken = true;
-            continue;
-        }
+        if (pointer && taken) continue;
         a.commands.push_back(c);
         pressed |= c.kind == K::Down;
     }
-    if (a.commands.empty()) return a;
     // The sender's commands act where its own pointer is: the program's pointer goes there
     // first, unless the sender's pointer was dropped (then they act where the holder put it).
-    if (!taken && hand.x >= 0 && (hand.x != x_ || hand.y != y_) && a.commands[0].kind != K::Move) {
+    if (!a.commands.empty() && !taken && hand.x >= 0 && (hand.x != x_ || hand.y != y_) &&
+        a.commands[0].kind != K::Move) {
         ScriptCommand move;
         move.kind = K::Move;
         move.x = hand.x;
         move.y = hand.y;
         a.commands.insert(a.commands.begin(), move);
     }
+    // The release comes first, where the holder left the pointer.
+    if (release) {
+        ScriptCommand up;
+        up.kind = K::Up;
+        a.commands.insert(a.commands.begin(), up);
+    }
+    if (a.commands.empty()) return a;
     for (const ScriptCommand& c : a.commands) {
         if (c.kind == K::Move) x_ = c.x, y_ = c.y;
         if (c.kind == K::Down) buttons_ |= c.buttons;

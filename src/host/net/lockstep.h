@@ -63,8 +63,6 @@ struct Applied {
     std::vector<ScriptCommand> commands;
     RoomPoll::Edit edit = RoomPoll::Edit::None;
     bool tick = false;
-    bool pointerTaken = false;  // the sender's moves and presses were dropped
-    TimeOfDay sentAt;
 };
 
 // The stream's time as the time of day (UTC) the program's clock reads.

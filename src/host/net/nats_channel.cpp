@@ -16,7 +16,6 @@ void NatsChannel::send(const std::string& plain) {
 bool NatsChannel::next(OpenedMessage* m) {
     StreamMessage s;
     if (!link_.next(&s)) return false;
-    m->sequence = s.sequence;
     m->timeNs = s.timeNs;
     m->plain.clear();
     m->why = opener_.open(s.data.data(), s.data.size(), &m->plain, &m->sender, &m->counter);

@@ -21,7 +21,6 @@ class NatsChannel : public RoomChannel {
     bool next(OpenedMessage* m) override;
     bool lost() const override { return link_.lost(); }
     std::string trouble() const override { return link_.trouble(); }
-    uint64_t sent() const override { return sealer_ ? sealer_->counter() : 0; }
 
   private:
     RoomLink& link_;

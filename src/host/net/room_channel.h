@@ -16,7 +16,6 @@ const char* openedWhy(Opened o);
 
 // One message of the room's stream, opened.
 struct OpenedMessage {
-    uint64_t sequence = 0;
     int64_t timeNs = 0;  // the server's time of storing it, ns since 1970 (UTC)
     Opened why = Opened::Malformed;
     uint64_t sender = 0;  // when opened
@@ -37,8 +36,6 @@ class RoomChannel {
     // The server cannot be reached, or a message has waited too long for it; and why.
     virtual bool lost() const = 0;
     virtual std::string trouble() const = 0;
-    // The messages sent so far.
-    virtual uint64_t sent() const = 0;
 };
 
 }  // namespace gx

@@ -37,4 +37,9 @@ RoomKeys roomKeys(const std::string& code);
 std::string roomLink(const std::string& pageUrl, const std::string& code,
                      const std::string& webSocket = "");
 
+// The WebSocket address the page reaches a rooms' server by: ws://HOST:PORT, HOST that of
+// `server` (nats://[USER:PASS@]HOST[:PORT]) without its user and password, which a link shown
+// for sharing must not carry.
+std::string roomWebSocket(const std::string& server, const std::string& port);
+
 }  // namespace gx

@@ -71,7 +71,6 @@ bool RoomHost::applyNext() {
     while (channel_.next(&m)) {
         Applied a = lockstep_.next(m);
         if (!a.ok) {
-            ++dropped_;
             // Said once for each reason: a server that sends rubbish could fill the terminal.
             const int reason = a.malformed ? 0 : static_cast<int>(a.why);
             if (!saidDrop_[reason]) {
@@ -82,7 +81,6 @@ bool RoomHost::applyNext() {
             }
             continue;
         }
-        ++applied_;
         const bool mine = channel_.self() != 0 && a.sender == channel_.self();
         if (mine) ++ownBack_;
         // The program's clock is the stream's: the same on every participant.
@@ -107,7 +105,6 @@ bool RoomHost::applyNext() {
         tickAtNs_ = steadyNs() + kTickAfterNs;
         settle_ = kSettlePolls;
         if (heard_) heard_(a);
-        if (side_) side_->applied();
         // Undo and redo start the program again here (RestartRequest), every participant alike.
         if (a.edit == RoomPoll::Edit::Undo) replayer_.undo();
         if (a.edit == RoomPoll::Edit::Redo) replayer_.redo();
@@ -164,7 +161,6 @@ void RoomHost::takeOver(const InputState& state) {
     state_ = state;
     settle_ = kSettlePolls;
     if (recorder_) recorder_->restart(state);
-    if (side_) side_->tookOver();
 }
 
 }  // namespace gx

@@ -40,10 +40,6 @@ class RoomSide {
     virtual void programPolled() {}
     // The link was lost or is back.
     virtual void linkChanged(bool lost) { (void)lost; }
-    // A message of the room was applied (the window shows its answer at once).
-    virtual void applied() {}
-    // A replay (an undo or a redo) put a new program on the machine.
-    virtual void tookOver() {}
     // The side has nothing more to give (a script's end): the participant leaves once its own
     // messages have come back.
     virtual bool finished() { return false; }
@@ -69,8 +65,6 @@ class RoomHost : public Pacer {
     void sendPoll(const std::string& lines, const TimeOfDay& now);
     // Ctrl+Z and Ctrl+Y.
     void sendEdit(bool undo, const TimeOfDay& now);
-    // Leaves the room at the next poll.
-    void leave() { leaving_ = true; }
 
     // ---- the program's side ----
     void poll() override;
@@ -78,11 +72,9 @@ class RoomHost : public Pacer {
     // A replay has handed the program over, with what it last gave.
     void takeOver(const InputState& state);
 
-    // For tests and figures.
-    uint64_t appliedCount() const { return applied_; }
-    uint64_t droppedCount() const { return dropped_; }
+    // This participant's sender id (0 while it watches).
     uint64_t senderId() const { return channel_.self(); }
-    // Called with each message applied and the sender's clock reading (for the figures).
+    // Called with each message applied.
     void setAppliedHeard(std::function<void(const Applied&)> heard) { heard_ = std::move(heard); }
 
   private:
@@ -104,7 +96,7 @@ class RoomHost : public Pacer {
     std::vector<std::string> keys_;  // applied at this poll, for the recorder
     bool lost_ = false;
     bool leaving_ = false;
-    uint64_t sent_ = 0, ownBack_ = 0, applied_ = 0, dropped_ = 0;
+    uint64_t sent_ = 0, ownBack_ = 0;
     bool saidDrop_[4] = {};
     // The last message applied was this participant's own input: a tick is due then.
     bool tickDue_ = false;

@@ -90,7 +90,11 @@ RoomLink::RoomLink(RoomLinkSettings settings)
 }
 
 RoomLink::~RoomLink() {
-    stop_ = true;
+    // Under the lock, so the sender cannot test stop_ and then miss the wake before it waits.
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
     nats_.reset();
@@ -113,11 +117,6 @@ void RoomLink::send(std::vector<uint8_t> sealed, std::string id) {
         out_.push_back({std::move(sealed), std::move(id)});
     }
     cv_.notify_all();
-}
-
-size_t RoomLink::outgoing() const {
-    std::lock_guard lock(mutex_);
-    return out_.size();
 }
 
 bool RoomLink::next(StreamMessage* m) {
@@ -204,9 +203,13 @@ bool RoomLink::setUp() {
     cfg.Duplicates = 120LL * 1'000'000'000;
     cfg.MaxMsgSize = static_cast<int32_t>(kMostSealed);
     // No size of its own: the server would keep that much of the account's storage for every
-    // room, and the account's limit holds anyway. A room is kept for a month.
+    // room, and the account's limit holds anyway. A room is kept for a month. A full room takes
+    // no more rather than dropping its first messages: one who joins late replays the whole
+    // stream, and a stream cut at its start would play a different game. The page's room.js
+    // makes the same stream.
     cfg.MaxMsgs = 200'000;
     cfg.MaxAge = 30LL * 24 * 3600 * 1'000'000'000;
+    cfg.Discard = js_DiscardNew;
     cfg.Replicas = settings_.replicas;
     jsErrCode jerr = static_cast<jsErrCode>(0);
     jsStreamInfo* si = nullptr;

@@ -48,9 +48,8 @@ class RoomLink {
     std::string trouble() const;
     // The room's stream is there and followed.
     bool ready() const { return ready_; }
-    // The messages sent and acknowledged so far, and those still going out.
+    // The messages sent and acknowledged so far.
     uint64_t acknowledged() const { return acked_; }
-    size_t outgoing() const;
 
     // For the link's callbacks.
     void delivered(StreamMessage m);
@@ -86,5 +85,10 @@ class RoomLink {
 
 // The servers of a --server value: a comma-separated list of nats:// addresses.
 std::vector<std::string> serverList(const std::string& value);
+// The copies a room's stream is kept in on `servers`: 3 on a cluster of at least three (one
+// server may be lost), else 1.
+inline int roomReplicas(const std::vector<std::string>& servers) {
+    return servers.size() >= 3 ? 3 : 1;
+}
 
 }  // namespace gx

@@ -10,11 +10,12 @@ import { wsconnect } from '@nats-io/nats-core';
 import { DeliverPolicy, jetstream, jetstreamManager } from '@nats-io/jetstream';
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
 const kDigits = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
 const kSealHead = 13, kSealTag = 16, kMostSealed = 8192;
 // What a message's opening gave, as the program counts them (room_channel.h).
 const kOk = 0, kMalformed = 1, kForged = 2;
+// The server's error code for a stream of that name already there.
+const kStreamNameInUse = 10058;
 
 // The code as typed, in its one written form; null when it is not a code.
 export function normalCode(typed) {
@@ -46,7 +47,9 @@ export async function roomKeys(code) {
   return { name, subject: `gbx.${name}.in`, stream: `GBX_${name}`, key };
 }
 
-// version | sender (8) | counter (4, big-endian) | ciphertext | tag: as room_seal.h.
+// version | sender (8) | counter (4, big-endian) | ciphertext | tag: as room_seal.h. The plain
+// text is bytes, given and taken as they are, as the desktop does: decoding them would change a
+// message that is not UTF-8, and the participants would no longer read it alike.
 export async function seal(keys, sender, counter, plain) {
   const head = new Uint8Array(kSealHead);
   head[0] = 1;
@@ -54,7 +57,7 @@ export async function seal(keys, sender, counter, plain) {
   new DataView(head.buffer).setUint32(9, counter);
   const sealed = new Uint8Array(await crypto.subtle.encrypt(
     { name: 'AES-GCM', iv: head.subarray(1), additionalData: encoder.encode(keys.subject) },
-    keys.key, encoder.encode(plain)));
+    keys.key, plain));
   const out = new Uint8Array(kSealHead + sealed.length);
   out.set(head);
   out.set(sealed, kSealHead);
@@ -71,7 +74,7 @@ export async function open(keys, wire) {
         additionalData: encoder.encode(keys.subject) },
       keys.key, wire.subarray(kSealHead));
     return { why: kOk, senderHi: view.getUint32(1), senderLo: view.getUint32(5),
-             counter: view.getUint32(9), plain: decoder.decode(plain) };
+             counter: view.getUint32(9), plain: new Uint8Array(plain) };
   } catch (e) {
     return { why: kForged };
   }
@@ -105,10 +108,12 @@ export async function join(params, { wake, say }) {
     await jsm.streams.add({
       name: keys.stream, subjects: [keys.subject], storage: 'file',
       duplicate_window: 120e9, max_msg_size: kMostSealed, max_msgs: 200000,
-      max_age: 30 * 24 * 3600 * 1e9, num_replicas: 1,
+      max_age: 30 * 24 * 3600 * 1e9, discard: 'new', num_replicas: 1,
     });
   } catch (e) {
-    // Made already, by whoever came first.
+    // Made already, by whoever came first (the server's "stream name already in use"); anything
+    // else and the room cannot be joined.
+    if (e.code !== kStreamNameInUse) throw e;
   }
   const self = watching ? null : crypto.getRandomValues(new Uint8Array(8));
   let counter = 0;
@@ -141,10 +146,8 @@ export async function join(params, { wake, say }) {
           if (m.seq < next) continue;
           next = m.seq + 1;
           const data = m.data.slice();
-          const sequence = m.seq;
           const timeMs = storedMs(m);
           opening = opening.then(() => open(keys, data)).then((o) => {
-            o.sequence = sequence;
             o.timeMs = timeMs;
             opened.push(o);
             wake();
@@ -181,7 +184,6 @@ export async function join(params, { wake, say }) {
     },
     next: () => opened.shift() || null,
     lost: () => down || (waitingSince !== 0 && performance.now() - waitingSince > 1000),
-    sent: () => counter,
   };
   // While the server cannot be reached, the picture says so (as the window's notice does).
   const lostBox = document.createElement('div');

@@ -12,10 +12,11 @@ mergeInto(LibraryManager.library, {
     HEAPU32[(out >> 2) + 1] = GxRoom.self[1];
   },
   gx_room_send: function (text, length) {
-    GxRoom.send(UTF8ToString(text, length));
+    GxRoom.send(HEAPU8.slice(text, text + length));
   },
   // The next opened message: its fields into meta (why, sender's high and low halves, counter,
-  // sequence, the server's time in ms), its text into buf; its length, or -1 when none waits.
+  // the server's time in ms), its text's bytes as they are into buf; their length, or -1 when
+  // none waits.
   gx_room_next: function (meta, buf, capacity) {
     const m = GxRoom.next();
     if (!m) return -1;
@@ -24,20 +25,16 @@ mergeInto(LibraryManager.library, {
     HEAPF64[f + 1] = m.senderHi || 0;
     HEAPF64[f + 2] = m.senderLo || 0;
     HEAPF64[f + 3] = m.counter || 0;
-    HEAPF64[f + 4] = m.sequence;
-    HEAPF64[f + 5] = m.timeMs;
-    const text = m.plain || '';
-    if (lengthBytesUTF8(text) + 1 > capacity) {
+    HEAPF64[f + 4] = m.timeMs;
+    const text = m.plain || new Uint8Array(0);
+    if (text.length > capacity) {
       HEAPF64[f] = 1;  // too long: malformed
       return 0;
     }
-    stringToUTF8(text, buf, capacity);
-    return lengthBytesUTF8(text);
+    HEAPU8.set(text, buf);
+    return text.length;
   },
   gx_room_lost: function () {
     return GxRoom.lost() ? 1 : 0;
-  },
-  gx_room_sent: function () {
-    return GxRoom.sent();
   },
 });

@@ -6,7 +6,6 @@ void gx_room_self(uint32_t* out);
 void gx_room_send(const char* text, int length);
 int gx_room_next(double* meta, char* buf, int capacity);
 int gx_room_lost(void);
-int gx_room_sent(void);
 }
 
 namespace gx {
@@ -26,25 +25,20 @@ void WebChannel::send(const std::string& plain) {
 }
 
 bool WebChannel::next(OpenedMessage* m) {
-    double meta[6] = {};
+    double meta[5] = {};
     static char text[8192];
     const int n = gx_room_next(meta, text, sizeof text);
     if (n < 0) return false;
     m->why = static_cast<Opened>(static_cast<int>(meta[0]));
     m->sender = (static_cast<uint64_t>(meta[1]) << 32) | static_cast<uint64_t>(meta[2]);
     m->counter = static_cast<uint32_t>(meta[3]);
-    m->sequence = static_cast<uint64_t>(meta[4]);
-    m->timeNs = static_cast<int64_t>(meta[5]) * 1'000'000;
+    m->timeNs = static_cast<int64_t>(meta[4]) * 1'000'000;
     m->plain.assign(text, static_cast<size_t>(n));
     return true;
 }
 
 bool WebChannel::lost() const {
     return gx_room_lost() != 0;
-}
-
-uint64_t WebChannel::sent() const {
-    return static_cast<uint64_t>(gx_room_sent());
 }
 
 void WebSide::hold() {

@@ -29,7 +29,6 @@ class WebChannel : public RoomChannel {
     bool next(OpenedMessage* m) override;
     bool lost() const override;
     std::string trouble() const override { return ""; }
-    uint64_t sent() const override;
 
   private:
     uint64_t self_ = 0;

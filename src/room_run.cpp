@@ -254,12 +254,14 @@ int runRoom(const Options& o, Files files) {
     std::unique_ptr<RecordFile> record;
     std::unique_ptr<JournalFile> journal;
     const std::string folder = userFolder(UserFolder::State);
-    if (!o.record.empty()) {
-        if (!folder.empty() && isJournalPath(folder, o.record)) {
-            std::cerr << "gambolix: --record " << o.record
-                      << " is one of the journals; name another file\n";
+    // No file of the program's ever takes a journal's place.
+    for (const auto& [option, named] : {std::pair{"--record", &o.record}, {"--shot", &o.shot}}) {
+        if (const auto clash = journalClash(folder, option, *named)) {
+            std::cerr << "gambolix: " << *clash << '\n';
             return 2;
         }
+    }
+    if (!o.record.empty()) {
         record = std::make_unique<RecordFile>(o.record);
         sinks.add(*record);
     }

@@ -52,6 +52,24 @@ async function settled(page) {
   return lib.frame(page);
 }
 
+// The journals in the module's files, folders and files, which a session leaves once it has
+// read its own in.
+function journalFiles(page) {
+  return page.evaluate(() => {
+    const found = [];
+    const walk = (dir) => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const p = `${dir}/${name}`;
+        found.push(p);
+        if (FS.isDir(FS.stat(p).mode)) walk(p);
+      }
+    };
+    if (FS.analyzePath('/journals').exists) walk('/journals');
+    return found;
+  });
+}
+
 // Every frame the page shows from now on, its title rows as a string, kept in the page.
 function watchTitles(page) {
   return page.evaluate(() => {
@@ -282,6 +300,8 @@ function watchTitles(page) {
         const opened = await settled(page);
         sameBoard(opened, headless(fs.readFileSync(desktop, 'utf8')), 'the desktop journal in the page', 0);
         assert((await page.textContent('#status')).includes('desktop-journal.script'), 'the page does not say what it opened');
+        const left = await journalFiles(page);
+        assert(left.length === 0, `the module's files keep ${left.join(', ')}`);
 
         // A file that is no journal is refused with the reason, and the game goes on.
         const notOne = path.join(work, 'notes.script');
@@ -344,6 +364,8 @@ function watchTitles(page) {
         await page.click('#take-back');
         await page.waitForFunction(() => gambolix.test.state === 'running');
         sameBoard(await settled(page), two, 'the ended box\'s undo');
+        const left = await journalFiles(page);
+        assert(left.length === 0, `the module's files keep ${left.join(', ')}`);
         assert(page.errors.length === 0, page.errors.join('\n'));
       } finally {
         await page.close();

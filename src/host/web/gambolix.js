@@ -89,9 +89,7 @@ const Gx = (() => {
   const kMotion = 1, kButton = 2, kKeyDown = 3, kText = 4, kNewRun = 5, kRedraw = 6, kKeyUp = 7,
     kFinger = 8, kPadAdded = 9, kPadRemoved = 10, kPadButton = 11, kPadAxis = 12, kEdit = 13,
     kHelp = 14;
-  const kAlt = 1, kCtrl = 2, kShift = 4, kRepeat = 8;
-  // A wait no longer than this is for the next frame: something waits to be shown.
-  const kFrameWaitMs = 34;
+  const kAlt = 1, kShift = 4, kRepeat = 8;
   // A wait longer than this is the idle program's sleep until its clock's next second.
   const kCalmWaitMs = 150;
   // How long an idle sleep lasts before the journal's last lines are written.
@@ -282,12 +280,12 @@ const Gx = (() => {
     if (helpDialog.open) {
       if (helpKeys.has(e.code) || usages[e.code] >= 224 || e.repeat) return;
       e.preventDefault();
-      showHelp(false, true);
+      showHelp(false);
       return;
     }
     if (e.code === 'F1') {
       e.preventDefault();
-      showHelp(true, true);
+      showHelp(true);
       return;
     }
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
@@ -306,10 +304,10 @@ const Gx = (() => {
       edits(edit);
       return;
     }
-    if (e.ctrlKey || !boardHasFocus() || !running) return;
+    if (!boardHasFocus() || !running) return;
     e.preventDefault();
     const mods = (e.altKey ? kAlt : 0) | (e.shiftKey ? kShift : 0) | (e.repeat ? kRepeat : 0);
-    push([kKeyDown, usages[e.code] || 0, mods, letterOf(e), cameAt(e)]);
+    push([kKeyDown, usages[e.code] || 0, mods, cameAt(e)]);
     // The character the key types, as the window's text input gives it.
     const cp = e.key.codePointAt(0);
     if (e.key.length === String.fromCodePoint(cp).length && cp >= 0x20 && cp !== 0x7f)
@@ -492,7 +490,7 @@ const Gx = (() => {
   // the page's own controls. Shown by itself at the first visit; F1 or "?" shows it again; any
   // key, a click or a tap puts it away, and goes no further. The host hears of it, so that a
   // pad's press puts it away too, and LB shows it.
-  function showHelp(open, tellHost) {
+  function showHelp(open) {
     if (open === helpDialog.open) return;
     if (open) {
       helpDialog.showModal();
@@ -508,8 +506,8 @@ const Gx = (() => {
   // showModal puts it in the top layer: the host hears when it opens, whoever opened it.
   new MutationObserver(() => { if (helpDialog.open && running) push([kHelp, 1]); })
     .observe(helpDialog, { attributes: true, attributeFilter: ['open'] });
-  helpDialog.addEventListener('click', () => showHelp(false, true));
-  $('help-button').addEventListener('click', () => showHelp(true, true));
+  helpDialog.addEventListener('click', () => showHelp(false));
+  $('help-button').addEventListener('click', () => showHelp(true));
   // The page opened it already at the first visit; it is remembered as seen.
   if (helpDialog.open) store('seen-help', 'The help was shown once; F1 or ? shows it again.');
 

@@ -6,6 +6,7 @@
 // again where it was left (a reload, undo after Esc), a journal opened, a data set dropped.
 #include <emscripten.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -96,6 +97,11 @@ WebNext runSession(const Start& start) {
         InputHistory history;
         std::string error;
         const auto loaded = loadJournal(start.journal, history, &error);
+        // Read in, the file has served: it goes, with the folder an opened one was put in, so
+        // that the module's memory holds no journal twice.
+        std::remove(start.journal.c_str());
+        const std::string folder = start.journal.substr(0, start.journal.rfind('/'));
+        if (folder != kJournals) ::rmdir(folder.c_str());
         if (loaded) {
             journal.startWith("# Resumed from " + start.from + ":\n" + loaded->lines +
                               "# The resumed session goes on here.\n");
@@ -257,11 +263,15 @@ int main() {
     // A room the page's address names is played in from the first run on; once it has been left,
     // the page plays at one PC again.
     if (webRoomAsked()) start = nextStart(runInRoom(start.dir), start.dir);
-    char kept[512] = {};
-    const int n = gx_web_kept_journal(kept, sizeof kept);
-    if (n > 0 && start.journal.empty()) {
-        start.journal.assign(kept, static_cast<size_t>(n));
-        start.from = "the game the browser kept";
+    // The kept game was played on the bundled set: it is not taken up on a set dropped in the
+    // room.
+    if (start.journal.empty() && start.dir == kBundledData) {
+        char kept[512] = {};
+        const int n = gx_web_kept_journal(kept, sizeof kept);
+        if (n > 0) {
+            start.journal.assign(kept, static_cast<size_t>(n));
+            start.from = "the game the browser kept";
+        }
     }
     for (;;) {
         const std::string dir = start.dir;

@@ -52,6 +52,24 @@ async function settled(page) {
   return lib.frame(page);
 }
 
+// The journals in the module's files, folders and files, which a session leaves once it has
+// read its own in.
+function journalFiles(page) {
+  return page.evaluate(() => {
+    const found = [];
+    const walk = (dir) => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const p = `${dir}/${name}`;
+        found.push(p);
+        if (FS.isDir(FS.stat(p).mode)) walk(p);
+      }
+    };
+    if (FS.analyzePath('/journals').exists) walk('/journals');
+    return found;
+  });
+}
+
 // Every frame the page shows from now on, its title rows as a string, kept in the page.
 function watchTitles(page) {
   return page.evaluate(() => {
@@ -163,7 +181,7 @@ function watchTitles(page) {
 
     const twoMoves = mouseMove('e2', 'e4') + mouseMove('g1', 'f3');
 
-    await check('a reload, a closed tab and a crashed page come back to the board they left', async () => {
+    await check('a reload, a closed tab and a crashed page come back to the board they left; a moving mouse writes the storage a few times a second', async () => {
       const ways = [
         { how: 'a reload', leave: async (page) => { await page.reload(); } },
         {
@@ -179,6 +197,8 @@ function watchTitles(page) {
           leave: async (page, context) => {
             const crashed = page.waitForEvent('crash', { timeout: 20000 });
             const cdp = await context.newCDPSession(page);
+            // A crash loses what the page had not written yet, at most the last 250 ms.
+            await page.waitForTimeout(300);
             // The renderer dies before it can answer.
             cdp.send('Page.crash').catch(() => {});
             await crashed;
@@ -208,6 +228,39 @@ function watchTitles(page) {
           assert(c.count === 0, `${w.how}: ${c.count} pixels differ from the board left, the first at ${c.first}`);
           sameBoard(after, headless(script), `${w.how}: the headless board`);
         }
+        // A move begins this page's journal; then a second of the mouse moving adds a line at
+        // nearly every poll, which the storage takes in a few writes.
+        await lib.playScript(current, mouseMove('g8', 'f6'));
+        await lib.settle(current);
+        const lines = async () => (await current.evaluate(() => gambolix.journal())).split('\n').length;
+        const linesBefore = await lines();
+        await current.evaluate(() => {
+          window.journalWrites = 0;
+          const setItem = Storage.prototype.setItem;
+          Storage.prototype.setItem = function (key, value) {
+            if (key.startsWith('gambolix.journal')) ++window.journalWrites;
+            return setItem.call(this, key, value);
+          };
+        });
+        const [x0, y0] = await lib.pagePoint(current, 20, 100);
+        const [x1] = await lib.pagePoint(current, 300, 100);
+        // The reports come as a mouse's do, 60 a second, each a few pixels on.
+        await current.evaluate(([x0, x1, y]) => new Promise((done) => {
+          let i = 0;
+          const timer = setInterval(() => {
+            window.dispatchEvent(new PointerEvent('pointermove', {
+              pointerType: 'mouse', clientX: x0 + (x1 - x0) * i / 60, clientY: y + (i % 2),
+            }));
+            if (++i === 60) {
+              clearInterval(timer);
+              done();
+            }
+          }, 16);
+        }), [x0, x1, y0]);
+        await lib.settle(current);
+        const moved = await lines() - linesBefore;
+        const writes = await current.evaluate(() => window.journalWrites);
+        assert(moved >= 20 && writes >= 1 && writes <= 10, `${moved} lines in ${writes} writes to the storage`);
       } finally {
         await current.close().catch(() => {});
         await context.close().catch(() => {});
@@ -247,6 +300,8 @@ function watchTitles(page) {
         const opened = await settled(page);
         sameBoard(opened, headless(fs.readFileSync(desktop, 'utf8')), 'the desktop journal in the page', 0);
         assert((await page.textContent('#status')).includes('desktop-journal.script'), 'the page does not say what it opened');
+        const left = await journalFiles(page);
+        assert(left.length === 0, `the module's files keep ${left.join(', ')}`);
 
         // A file that is no journal is refused with the reason, and the game goes on.
         const notOne = path.join(work, 'notes.script');
@@ -309,6 +364,8 @@ function watchTitles(page) {
         await page.click('#take-back');
         await page.waitForFunction(() => gambolix.test.state === 'running');
         sameBoard(await settled(page), two, 'the ended box\'s undo');
+        const left = await journalFiles(page);
+        assert(left.length === 0, `the module's files keep ${left.join(', ')}`);
         assert(page.errors.length === 0, page.errors.join('\n'));
       } finally {
         await page.close();

@@ -89,11 +89,11 @@ const Gx = (() => {
   const kMotion = 1, kButton = 2, kKeyDown = 3, kText = 4, kNewRun = 5, kRedraw = 6, kKeyUp = 7,
     kFinger = 8, kPadAdded = 9, kPadRemoved = 10, kPadButton = 11, kPadAxis = 12, kEdit = 13,
     kHelp = 14;
-  const kAlt = 1, kCtrl = 2, kShift = 4, kRepeat = 8;
-  // A wait no longer than this is for the next frame: something waits to be shown.
-  const kFrameWaitMs = 34;
+  const kAlt = 1, kShift = 4, kRepeat = 8;
   // A wait longer than this is the idle program's sleep until its clock's next second.
   const kCalmWaitMs = 150;
+  // How long an idle sleep lasts before the journal's last lines are written.
+  const kJournalIdleMs = 50;
   const events = [];
   let waiter = null;
   let lastSpot = null;
@@ -104,6 +104,7 @@ const Gx = (() => {
     waiter = null;
     clearTimeout(w.timer);
     if (w.motionTimer) clearTimeout(w.motionTimer);
+    if (w.journalTimer) clearTimeout(w.journalTimer);
     w.resolve();
   }
 
@@ -279,12 +280,12 @@ const Gx = (() => {
     if (helpDialog.open) {
       if (helpKeys.has(e.code) || usages[e.code] >= 224 || e.repeat) return;
       e.preventDefault();
-      showHelp(false, true);
+      showHelp(false);
       return;
     }
     if (e.code === 'F1') {
       e.preventDefault();
-      showHelp(true, true);
+      showHelp(true);
       return;
     }
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
@@ -303,10 +304,10 @@ const Gx = (() => {
       edits(edit);
       return;
     }
-    if (e.ctrlKey || !boardHasFocus() || !running) return;
+    if (!boardHasFocus() || !running) return;
     e.preventDefault();
     const mods = (e.altKey ? kAlt : 0) | (e.shiftKey ? kShift : 0) | (e.repeat ? kRepeat : 0);
-    push([kKeyDown, usages[e.code] || 0, mods, letterOf(e), cameAt(e)]);
+    push([kKeyDown, usages[e.code] || 0, mods, cameAt(e)]);
     // The character the key types, as the window's text input gives it.
     const cp = e.key.codePointAt(0);
     if (e.key.length === String.fromCodePoint(cp).length && cp >= 0x20 && cp !== 0x7f)
@@ -425,7 +426,7 @@ const Gx = (() => {
   let arrowAt = null;
   const test = {
     polls: 0, calm: 0, frames: 0, boardInPlaceMs: null, state: 'loading', status: null,
-    line: '', runs: 0, drops: 0, journalWrites: 0,
+    line: '', runs: 0, drops: 0,
   };
 
   function present(rgba) {
@@ -472,6 +473,9 @@ const Gx = (() => {
     const w = { resolve, endOnInput, motionAt: now + motionMs, motionTimer: null };
     waiter = w;
     w.timer = setTimeout(wake, timeoutMs);
+    // An idle sleep that lasts a moment writes the journal's last lines; the sleeps between a
+    // moving mouse's reports, many a second, leave them to the journal's own timer.
+    if (timeoutMs > kCalmWaitMs) w.journalTimer = setTimeout(journalWrite, kJournalIdleMs);
     // A move that came while the program ran shows at the next frame.
     if (endOnInput && events.length > 0)
       w.motionTimer = setTimeout(() => { if (waiter === w) wake(); }, motionMs);
@@ -486,7 +490,7 @@ const Gx = (() => {
   // the page's own controls. Shown by itself at the first visit; F1 or "?" shows it again; any
   // key, a click or a tap puts it away, and goes no further. The host hears of it, so that a
   // pad's press puts it away too, and LB shows it.
-  function showHelp(open, tellHost) {
+  function showHelp(open) {
     if (open === helpDialog.open) return;
     if (open) {
       helpDialog.showModal();
@@ -502,8 +506,8 @@ const Gx = (() => {
   // showModal puts it in the top layer: the host hears when it opens, whoever opened it.
   new MutationObserver(() => { if (helpDialog.open && running) push([kHelp, 1]); })
     .observe(helpDialog, { attributes: true, attributeFilter: ['open'] });
-  helpDialog.addEventListener('click', () => showHelp(false, true));
-  $('help-button').addEventListener('click', () => showHelp(true, true));
+  helpDialog.addEventListener('click', () => showHelp(false));
+  $('help-button').addEventListener('click', () => showHelp(true));
   // The page opened it already at the first visit; it is remembered as seen.
   if (helpDialog.open) store('seen-help', 'The help was shown once; F1 or ? shows it again.');
 
@@ -1106,13 +1110,16 @@ const Gx = (() => {
   // ---- the journal kept in the browser ----
   // Each session that changed the board keeps its journal here as it is played: in chunks of
   // whole lines, the last rewritten as lines come (so it is kept small), and a list of the
-  // sessions with when each was last written. A load takes up the one written last of those
-  // played on the bundled set. The browser writes its storage to disk by itself, within a
-  // moment; a crash loses at most what it had not written yet.
+  // sessions with when each began or last started a chunk. A load takes up the one listed last
+  // of those played on the bundled set. Lines are gathered in memory and written once the
+  // program has slept idle a moment, within kJournalDelayMs otherwise, and when the page is hidden
+  // or left; the browser writes its storage to disk by itself, within a moment. A crash loses at
+  // most what was not written yet.
   const kChunkChars = 8192;
   const kKeptJournals = 5;
+  const kJournalDelayMs = 250;
   const kKeptPath = '/journals/kept.script';
-  let journal = null;  // this session's: { id, chunk, text }
+  let journal = null;  // this session's: { id, chunk, text, bundled, stopped, dirty, timer }
 
   function journalList() {
     try {
@@ -1132,36 +1139,62 @@ const Gx = (() => {
     }
   }
 
-  function journalBegin(text, bundled) {
-    journal = { id: `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`,
-                chunk: 0, text: '', bundled, stopped: false };
-    journalAppend(text);
-    // The oldest beyond the kept number go, with their chunks.
-    const list = journalList();
+  // The storage refused a write: the journal keeps no more, and the player hears why.
+  function journalStop() {
+    journal.stopped = true;
+    notice('The browser would keep no more of this game (its storage is full): ' +
+           '"Save journal" keeps it as a file.');
+  }
+
+  // This session's entry in the list, last; the oldest beyond the kept number go, with their
+  // chunks.
+  function journalListed() {
+    const list = journalList().filter((e) => e.id !== journal.id);
+    list.push({ id: journal.id, bundled: journal.bundled, written: Date.now() });
     while (list.length > kKeptJournals) {
       const old = list.shift();
       chunksOf(old.id).forEach((_, k) => store(`journal.${old.id}.${k}`, null));
     }
-    store('journals', JSON.stringify(list));
+    if (!store('journals', JSON.stringify(list))) journalStop();
+  }
+
+  // The chunk in play written out, if lines have come since it last was.
+  function journalWrite() {
+    if (!journal) return;
+    clearTimeout(journal.timer);
+    journal.timer = 0;
+    if (!journal.dirty || journal.stopped) return;
+    journal.dirty = false;
+    if (!store(`journal.${journal.id}.${journal.chunk}`, journal.text)) journalStop();
+  }
+
+  function journalBegin(text, bundled) {
+    journalWrite();  // the session before's last lines
+    journal = { id: `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`,
+                chunk: 0, text: '', bundled, stopped: false, dirty: false, timer: 0 };
+    journalAppend(text);
+    journalWrite();
+    journalListed();
   }
 
   function journalAppend(text) {
     if (!journal || journal.stopped) return;
     if (journal.text.length > 0 && journal.text.length + text.length > kChunkChars) {
+      journalWrite();
+      if (journal.stopped) return;
       ++journal.chunk;
       journal.text = '';
+      journalListed();
+      if (journal.stopped) return;
     }
     journal.text += text;
-    const list = journalList().filter((e) => e.id !== journal.id);
-    list.push({ id: journal.id, bundled: journal.bundled, written: Date.now() });
-    if (!store(`journal.${journal.id}.${journal.chunk}`, journal.text) ||
-        !store('journals', JSON.stringify(list))) {
-      journal.stopped = true;
-      notice('The browser would keep no more of this game (its storage is full): ' +
-             '"Save journal" keeps it as a file.');
-    }
-    ++test.journalWrites;
+    journal.dirty = true;
+    if (!journal.timer) journal.timer = setTimeout(journalWrite, kJournalDelayMs);
   }
+  window.addEventListener('pagehide', journalWrite);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') journalWrite();
+  });
 
   // The journal to take up at the page's first run, written into the module's files.
   function keptJournal() {

@@ -4,8 +4,8 @@
 // with node at build time; writes the fragment to standard output.
 //
 // The window's page is a grid of lines: labelled lines and the lines that carry on from them (at
-// the text's column, no label), paragraphs of lines at column 1, blank lines between; the page
-// puts a heading above them. Here a label and the lines that follow it become a term and its
+// the text's column, no label) and paragraphs of lines at column 1; the page puts a heading above
+// them. Here a label and the lines that follow it become a term and its
 // description, one line each; a paragraph's lines run together.
 #include <iostream>
 #include <string>
@@ -53,10 +53,6 @@ int main() {
     for (const gx::HelpLine& line : lines) {
         // The page has its own Mute and leaves F12 and F9 to F11 to the browser.
         if (line.windowOnly) continue;
-        if (line.label.empty() && line.text.empty()) {
-            closeParagraph();
-            continue;
-        }
         if (!line.label.empty()) {
             closeParagraph();
             if (!inList) html += "<dl class=\"help-lines\">\n";

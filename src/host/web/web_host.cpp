@@ -62,18 +62,18 @@ int gx_web_finish(int how, const char* line, char* next, int capacity);
 namespace gx {
 namespace {
 
-// The kinds of page event, as web_host.js queues them, with what each holds.
+// The kinds of page event, as gambolix.js queues them, with what each holds.
 enum EventKind : int {
     kNone = 0,
-    kMotion = 1,    // picture pixel x, y: the mouse or a pen moved
-    kButton = 2,    // button bit (1 left, 2 right), 1 down or 0 up, picture pixel x, y
-    kKeyDown = 3,   // HID usage, modifiers (kAlt, kCtrl, kShift, kRepeat), the letter a-z or 0, ms
-    kText = 4,      // one character: its code point
-    kNewRun = 5,    // a data set dropped, a journal opened: the run ends for the next
-    kRedraw = 6,    // the canvas must be drawn again (it was resized or lost)
-    kKeyUp = 7,     // HID usage, ms
-    kFinger = 8,    // 0 down, 1 moved, 2 lifted; the finger's id; picture pixel x, y; ms
-    kPadAdded = 9,  // the pad's id
+    kMotion = 1,       // picture pixel x, y: the mouse or a pen moved
+    kButton = 2,       // button bit (1 left, 2 right), 1 down or 0 up, picture pixel x, y
+    kKeyDown = 3,      // HID usage, modifiers (kAlt, kShift, kRepeat), ms
+    kText = 4,         // one character: its code point
+    kNewRun = 5,       // a data set dropped, a journal opened: the run ends for the next
+    kRedraw = 6,       // the canvas must be drawn again (it was resized or lost)
+    kKeyUp = 7,        // HID usage, ms
+    kFinger = 8,       // 0 down, 1 moved, 2 lifted; the finger's id; picture pixel x, y; ms
+    kPadAdded = 9,     // the pad's id
     kPadRemoved = 10,  // the pad's id
     kPadButton = 11,   // the pad's id, its button (PadButton's order), 1 down or 0 up, ms
     kPadAxis = 12,     // the pad's id, 0 the left stick's x or 1 its y, -32768..32767
@@ -81,7 +81,7 @@ enum EventKind : int {
     kHelp = 14,        // 1 the page showed the help, 0 it put it away
     kRoom = 15,        // a room's message came: the program takes it at its poll
 };
-enum Modifier : int { kAlt = 1, kCtrl = 2, kShift = 4, kRepeat = 8 };
+enum Modifier : int { kAlt = 1, kShift = 4, kRepeat = 8 };
 // Events whose timing counts (a long press, a held button or key) carry the page's time of the
 // event in ms, the clock nowNs() reads, so that an event taken in late still counts from when it
 // came.
@@ -298,20 +298,13 @@ bool WebHost::Impl::takeEvent(const PageEvent& e, bool oneButtonChange, PollTake
     return false;
 }
 
-// A key press, as the window takes one: undo and redo first, then the help, the keyboard pointer,
-// the host's own keys, and what is left to the program. The page keeps Alt+Enter, F1 and the
-// browser's keys to itself; they never come here.
+// A key press, as the window takes one: the help first, then the keyboard pointer, the host's own
+// keys, and what is left to the program. The page keeps keys with Ctrl (undo and redo by the
+// host's gx_web_edit_key), Alt+Enter, F1 and the browser's keys to itself; they never come here.
 bool WebHost::Impl::keyDown(const PageEvent& e, bool oneButtonChange, PollTake& took) {
     const int usage = e.v[0];
     const int mods = e.v[1];
     const bool repeat = (mods & kRepeat) != 0;
-    const HostKey edit =
-        editKey(static_cast<char>(e.v[2]), mods & kCtrl, mods & kShift, (mods & kAlt) != 0);
-    if (edit != HostKey::None) {
-        if (!helpOpen) hostKey(edit);  // may start the program again
-        dropText = true;
-        return false;
-    }
     KeyTranslator::Press press = keys.keyDown(usage, (mods & kAlt) != 0);
     dropText = false;
     if (helpOpen && press.host != HostKey::ToggleFullscreen && press.host != HostKey::Screenshot) {
@@ -319,7 +312,7 @@ bool WebHost::Impl::keyDown(const PageEvent& e, bool oneButtonChange, PollTake& 
         dropText = true;
         return false;
     }
-    if (devices.pointerKey(usage, true, (mods & kShift) != 0, repeat, cameNs(e.v[3]))) {
+    if (devices.pointerKey(usage, true, (mods & kShift) != 0, repeat, cameNs(e.v[2]))) {
         dropText = true;
         return queue.runEnds(oneButtonChange, took);
     }

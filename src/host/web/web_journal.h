@@ -1,5 +1,5 @@
 // The page's journal: the session written down as it is played, in the journal's format, and
-// kept in the browser's storage by the page (web_host.js), so that a reload, a closed tab or a
+// kept in the browser's storage by the page (gambolix.js), so that a reload, a closed tab or a
 // crashed browser comes back to the board it left. As the window's journal does, it begins only
 // once the player's input has changed the board: a start and a reload, or a resume and a reload,
 // leave the game kept before as it was.

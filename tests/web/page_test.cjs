@@ -238,7 +238,8 @@ function watchTitles(page) {
           window.journalWrites = 0;
           const setItem = Storage.prototype.setItem;
           Storage.prototype.setItem = function (key, value) {
-            if (key.startsWith('gambolix.journal')) ++window.journalWrites;
+            // The chunk's writes (each with the list's beside it).
+            if (key.startsWith('gambolix.journal.')) ++window.journalWrites;
             return setItem.call(this, key, value);
           };
         });

@@ -1110,8 +1110,8 @@ const Gx = (() => {
   // ---- the journal kept in the browser ----
   // Each session that changed the board keeps its journal here as it is played: in chunks of
   // whole lines, the last rewritten as lines come (so it is kept small), and a list of the
-  // sessions with when each began or last started a chunk. A load takes up the one listed last
-  // of those played on the bundled set. Lines are gathered in memory and written once the
+  // sessions with when each was last written. A load takes up the one written last of those
+  // played on the bundled set. Lines are gathered in memory and written once the
   // program has slept idle a moment, within kJournalDelayMs otherwise, and when the page is hidden
   // or left; the browser writes its storage to disk by itself, within a moment. A crash loses at
   // most what was not written yet.
@@ -1165,7 +1165,10 @@ const Gx = (() => {
     journal.timer = 0;
     if (!journal.dirty || journal.stopped) return;
     journal.dirty = false;
-    if (!store(`journal.${journal.id}.${journal.chunk}`, journal.text)) journalStop();
+    if (!store(`journal.${journal.id}.${journal.chunk}`, journal.text)) return journalStop();
+    // Listed with when it was written last: a load takes up the game written last, as --resume
+    // does, whichever tab began first.
+    journalListed();
   }
 
   function journalBegin(text, bundled) {
@@ -1174,7 +1177,6 @@ const Gx = (() => {
                 chunk: 0, text: '', bundled, stopped: false, dirty: false, timer: 0 };
     journalAppend(text);
     journalWrite();
-    journalListed();
   }
 
   function journalAppend(text) {

@@ -23,6 +23,7 @@
 #include "host/shared/folders.h"
 #include "host/shared/screenshot.h"
 #include "host/window/window_host.h"
+#include "host/window/window_run.h"
 #include "machine/clock.h"
 #include "machine/errors.h"
 #include "machine/pc.h"
@@ -265,6 +266,9 @@ int runRoom(const Options& o, Files files) {
         record = std::make_unique<RecordFile>(o.record);
         sinks.add(*record);
     }
+    if (!o.headless && !o.noJournal && folder.empty())
+        std::cerr << "gambolix: no home folder for the journal (set HOME or XDG_STATE_HOME); "
+                     "the game goes on without it\n";
     if (!o.headless && !o.noJournal && !folder.empty()) {
         journal = std::make_unique<JournalFile>(
             folder, journalName(std::time(nullptr), static_cast<long>(::getpid())), o.keptJournals);
@@ -312,6 +316,7 @@ int runRoom(const Options& o, Files files) {
             std::cerr << "gambolix: " << e.what() << '\n';
             return 1;
         }
+        if (journal) sayWhenTheJournalStops(*journal, *window);
         windowSide = std::make_unique<WindowSide>(*window, pc, hand, room);
         // A new room's code shows until someone else has come in; a room joined is said for a
         // moment.

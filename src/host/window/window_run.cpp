@@ -12,6 +12,15 @@
 
 namespace gx {
 
+void sayWhenTheJournalStops(JournalFile& journal, WindowHost& window) {
+    journal.setFailureHeard([&window](const std::string& message) {
+        // The reason, after the file's name.
+        const size_t cut = message.rfind(": ");
+        window.notice("The journal stopped: " +
+                      (cut == std::string::npos ? message : message.substr(cut + 2)));
+    });
+}
+
 std::unique_ptr<WindowRun> WindowRun::prepare(const Options& o, Replayer& replayer, Pc& pc,
                                               int* status) {
     std::unique_ptr<WindowRun> ps(new WindowRun(o, replayer, pc));
@@ -99,12 +108,7 @@ bool WindowRun::attach(WindowHost& window, int* status) {
             journal_ = std::make_unique<JournalFile>(
                 folder, journalName(std::time(nullptr), static_cast<long>(::getpid())),
                 o_.keptJournals);
-            journal_->setFailureHeard([&window](const std::string& message) {
-                // The reason, after the file's name: "No space left on device".
-                const size_t cut = message.rfind(": ");
-                window.notice("The journal stopped: " +
-                              (cut == std::string::npos ? message : message.substr(cut + 2)));
-            });
+            sayWhenTheJournalStops(*journal_, window);
             sinks_.add(*journal_);
         }
     }

@@ -18,6 +18,10 @@
 
 namespace gx {
 
+// A journal that stops being written is said on the window's picture for a moment, with the
+// system's reason ("No space left on device").
+void sayWhenTheJournalStops(JournalFile& journal, WindowHost& window);
+
 class WindowRun {
   public:
     // Reads what the options name before anything is shown or written: the game to resume,

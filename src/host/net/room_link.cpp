@@ -205,9 +205,10 @@ bool RoomLink::setUp() {
     // No size of its own: the server would keep that much of the account's storage for every
     // room, and the account's limit holds anyway. A room is kept for a month. A full room takes
     // no more rather than dropping its first messages: one who joins late replays the whole
-    // stream, and a stream cut at its start would play a different game. The page's room.js
-    // makes the same stream.
-    cfg.MaxMsgs = 200'000;
+    // stream, and a stream cut at its start would play a different game. A million messages
+    // are over four hours of a pointer moving without a pause (a message a frame), a few hundred
+    // MB at the most. The page's room.js makes the same stream.
+    cfg.MaxMsgs = 1'000'000;
     cfg.MaxAge = 30LL * 24 * 3600 * 1'000'000'000;
     cfg.Discard = js_DiscardNew;
     cfg.Replicas = settings_.replicas;

@@ -107,7 +107,7 @@ export async function join(params, { wake, say }) {
   try {
     await jsm.streams.add({
       name: keys.stream, subjects: [keys.subject], storage: 'file',
-      duplicate_window: 120e9, max_msg_size: kMostSealed, max_msgs: 200000,
+      duplicate_window: 120e9, max_msg_size: kMostSealed, max_msgs: 1000000,
       max_age: 30 * 24 * 3600 * 1e9, discard: 'new', num_replicas: 1,
     });
   } catch (e) {

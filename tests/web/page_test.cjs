@@ -757,6 +757,47 @@ function watchTitles(page) {
       }
     });
 
+    await check('the first visit\'s help opens at its top, its title focused, on a desktop and a phone; Tab reaches Close, Esc puts it away, F1 opens it at its top again', async () => {
+      const faults = [];
+      for (const [what, options] of [['desktop', {}], ['phone', phone]]) {
+        const page = await lib.openGame(browser, server.url, { firstVisit: true, ...options });
+        try {
+          const top = () => page.evaluate(() => {
+            const help = document.getElementById('help');
+            const title = document.getElementById('help-title').getBoundingClientRect();
+            const box = help.getBoundingClientRect();
+            return {
+              scrollTop: help.scrollTop, focus: document.activeElement.id,
+              titleShown: title.top >= box.top && title.bottom <= box.bottom && title.top >= 0 &&
+                title.bottom <= innerHeight,
+              scrolls: help.scrollHeight > help.clientHeight,
+            };
+          });
+          const say = (when, t) => {
+            if (t.scrollTop !== 0 || !t.titleShown || t.focus !== 'help-title')
+              faults.push(`${what}, ${when}: ${JSON.stringify(t)}`);
+          };
+          const first = await top();
+          say('the first visit', first);
+          // Only a help longer than the screen could open anywhere but at its top.
+          if (!first.scrolls) faults.push(`${what}: the help fits the screen, which shows nothing`);
+          await page.keyboard.press('Tab');
+          const focus = await page.evaluate(() => document.activeElement.id);
+          if (focus !== 'help-close') faults.push(`${what}: Tab went to "${focus}", not Close`);
+          await page.keyboard.press('Escape');
+          await page.waitForSelector('#help', { state: 'hidden' });
+          await lib.settle(page);
+          await page.keyboard.press('F1');
+          await page.waitForSelector('#help', { state: 'visible' });
+          say('opened again by F1', await top());
+          assert(page.errors.length === 0, page.errors.join('\n'));
+        } finally {
+          await page.close();
+        }
+      }
+      assert(faults.length === 0, faults.join('\n'));
+    });
+
     await check('idle, the page wakes only as the clock\'s second changes; muted, it says so and keeps it', async () => {
       const page = await lib.openGame(browser, server.url);
       try {

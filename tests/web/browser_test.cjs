@@ -1,8 +1,8 @@
 // The page in a real Chromium, checked against the headless runner of the same build: the board
-// slides in, the start frame, a scripted game, the refusal's sweep, Esc and starting again, and
-// data sets dropped on the page: played, refused, or a zip bomb, with the memory it costs. Run by
-// run.sh with GX_GAME (the headless runner), GX_DATA (the data set the page bundles) and GX_SITE
-// (build/web).
+// slides in, the start frame, a scripted game, the refusal's sweep and the volume, Esc and
+// starting again, and data sets dropped on the page or opened with its file chooser: played,
+// refused, or a zip bomb, with the memory it costs. Run by run.sh with GX_GAME (the headless
+// runner), GX_DATA (the data set the page bundles) and GX_SITE (build/web).
 'use strict';
 
 const fs = require('fs');
@@ -97,6 +97,19 @@ function onDisk(files) {
 async function dropped(page, paths) {
   const drops = await page.evaluate(() => gambolix.test.drops);
   await lib.drop(page, paths);
+  await page.waitForFunction((n) => gambolix.test.drops > n, drops, { timeout: 20000 });
+  return page.textContent('#status');
+}
+
+// Opens `paths` with "Open a set" through the file chooser, by its button `button` (a folder,
+// or a zip or files), and waits until the page has read them; returns its status line. With
+// `tap`, a finger works the buttons.
+async function opened(page, button, paths, { tap = false } = {}) {
+  const drops = await page.evaluate(() => gambolix.test.drops);
+  const press = (selector) => (tap ? page.tap(selector) : page.click(selector));
+  await press('#open-set');
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), press(button)]);
+  await chooser.setFiles(paths);
   await page.waitForFunction((n) => gambolix.test.drops > n, drops, { timeout: 20000 });
   return page.textContent('#status');
 }
@@ -217,6 +230,58 @@ function correlation(a, b) {
       }
     });
 
+    await check('the volume reaches the chip at once and is remembered: a sweep at 30% is the headless runner\'s at --volume 30', async () => {
+      const fresh = await lib.openGame(browser, `${server.url}?audio-rate=44100`);
+      try {
+        const ref = headlessShot(refusalScript, 'none', data, ['--audio', 'ref.wav', '--volume', '30']);
+        const wav = lib.readWav(path.join(ref.dir, 'ref.wav'));
+        const want = sweep(wav.samples, wav.rate);
+        const rms = (v) => Math.sqrt(v.reduce((sum, x) => sum + x * x, 0) / v.length);
+        const [pickUp, refuse] = refusalScript.split('click right');
+        // A refusal's sweep, in shape and level the headless one's; `between` runs once the
+        // sound has started, before the piece is dropped.
+        const heard = async (what, between = async () => {}) => {
+          await lib.settle(fresh);
+          await lib.playScript(fresh, pickUp);
+          await fresh.waitForFunction(() => gambolix.audioState() === 'running');
+          await between();
+          await lib.playScript(fresh, `click right${refuse}`);
+          await fresh.waitForTimeout(1000);
+          const got = await fresh.evaluate(() => gambolix.sound());
+          const s = sweep(Float32Array.from(Object.values(got.samples)), got.sampleRate);
+          assert(s.onset >= 0, `${what}: the page played nothing`);
+          const r = correlation(s.part, want.part);
+          const level = rms(s.part) / rms(want.part);
+          assert(r > 0.95 && Math.abs(level - 1) < 0.05,
+                 `${what}: correlation ${r.toFixed(3)}, ${level.toFixed(3)} times --volume 30's level`);
+        };
+        const shown = () => fresh.evaluate(() => {
+          const v = document.getElementById('volume');
+          return `${v.value} ${v.getAttribute('aria-valuetext')} ${localStorage.getItem('gambolix.volume')}`;
+        });
+        // Seven steps down by the keyboard, with the chip already playing.
+        await heard('set while the sound plays', async () => {
+          await fresh.focus('#volume');
+          for (let i = 0; i < 7; ++i) await fresh.keyboard.press('ArrowLeft');
+          assert(await shown() === '30 30% 30', `the control shows ${await shown()}`);
+        });
+        await fresh.reload();
+        await lib.boardInPlace(fresh);
+        assert(await shown() === '30 30% 30', `after a reload the control shows ${await shown()}`);
+        await heard('after a reload');
+        // A change of the level unmutes, as the window's keys do.
+        await fresh.click('#sound');
+        await fresh.focus('#volume');
+        await fresh.keyboard.press('ArrowRight');
+        assert(await shown() === '40 40% 40' && !(await fresh.isVisible('#muted-state')) &&
+               await fresh.getAttribute('#sound', 'aria-pressed') === 'false',
+               `after Mute and a step up: ${await shown()}, muted ${await fresh.isVisible('#muted-state')}`);
+        assert(fresh.errors.length === 0, fresh.errors.join('\n'));
+      } finally {
+        await fresh.close();
+      }
+    });
+
     await check('Esc ends the run cleanly: the page says so and starts again', async () => {
       await page.mouse.move(300, 300);
       await lib.settle(page);
@@ -255,6 +320,12 @@ function correlation(a, b) {
       ? Buffer.concat([picture('bsq.PIC'), Buffer.alloc(7 + 0xFFFF + 1 - picture('bsq.PIC').length)]) : null));
     const startOf = new Map([lightAsDark, darkAsLight, atTheLimit].map(
       (s) => [s, headlessShot('', 'start.png', onDisk(s), ['--shot', 'start.png']).png]));
+    // A folder "pieces" of the files, every other one in a folder inside it, and a file the game
+    // does not read.
+    const inFolder = (f) => {
+      const inside = f.map(([n, b], i) => [`pieces/${i % 2 ? 'more/' : ''}${n}`, b]);
+      return [path.join(onDisk([...inside, ['pieces/read me.txt', 'notes']]), 'pieces')];
+    };
     const ways = [
       { how: 'a zip', files: lightAsDark, paths: (f) => [zipAt('pieces.zip', lib.makeZip(f))] },
       {
@@ -264,11 +335,7 @@ function correlation(a, b) {
       },
       {
         how: 'a folder holding a folder and a file the game does not read', files: lightAsDark,
-        left: 1,
-        paths: (f) => {
-          const inside = f.map(([n, b], i) => [`pieces/${i % 2 ? 'more/' : ''}${n}`, b]);
-          return [path.join(onDisk([...inside, ['pieces/read me.txt', 'notes']]), 'pieces')];
-        },
+        left: 1, paths: inFolder,
       },
       {
         how: 'loose files', files: darkAsLight,
@@ -280,25 +347,28 @@ function correlation(a, b) {
       },
     ];
 
+    // The set of way `w` taken by `take` (dropped or opened), which returns the page's line: the
+    // line names it as `how` it came, and the next run plays it, the one set the page holds.
+    async function plays(on, w, take, how) {
+      const runs = await on.evaluate(() => gambolix.test.runs);
+      const line = await take();
+      const left = w.left ? ` (${w.left} left out, which the game does not read)` : '';
+      assert(line === `Playing with the ${w.files.length} files ${how}${left}.`,
+             `${w.how}: the page says "${line}"`);
+      await on.waitForFunction(
+        (r) => gambolix.test.runs === r + 1 && gambolix.test.state === 'running', runs);
+      await on.waitForTimeout(1500);
+      await lib.settle(on);
+      sameFrame(await lib.frame(on), startOf.get(w.files), `${w.how}: the start frame`);
+      const sets = await heldSets(on);
+      assert(sets.length === 1 && sets[0][1] === w.files.length,
+             `${w.how}: the page holds ${JSON.stringify(sets)}`);
+    }
+
     await check('a set dropped as a zip, a zip64, a folder or loose files plays, the one before let go', async () => {
       assert(lib.compareFrames(startOf.get(lightAsDark).rgba, start.png.rgba).count > 0,
              'the set changed nothing');
-      for (const w of ways) {
-        const runs = await page.evaluate(() => gambolix.test.runs);
-        const line = await dropped(page, w.paths(w.files));
-        const left = w.left ? ` (${w.left} left out, which the game does not read)` : '';
-        assert(line === `Playing with the ${w.files.length} files dropped on the page${left}.`,
-               `${w.how}: the page says "${line}"`);
-        await page.waitForFunction(
-          (r) => gambolix.test.runs === r + 1 && gambolix.test.state === 'running', runs);
-        await page.waitForTimeout(1500);
-        await lib.settle(page);
-        sameFrame(await lib.frame(page), startOf.get(w.files), `${w.how}: the start frame`);
-        // The page holds the set it plays and no other.
-        const sets = await heldSets(page);
-        assert(sets.length === 1 && sets[0][1] === w.files.length,
-               `${w.how}: the page holds ${JSON.stringify(sets)}`);
-      }
+      for (const w of ways) await plays(page, w, () => dropped(page, w.paths(w.files)), 'dropped on the page');
     });
 
     const damaged = bundled.map(([n, b]) => (n !== 'bsq.PIC' ? [n, b] : {
@@ -312,7 +382,7 @@ function correlation(a, b) {
         paths: () => [zipAt('many.zip', lib.makeZip(Array.from({ length: 1001 }, (_, i) => empty(`${i}.PIC`))))],
       },
       {
-        what: 'a folder of more files than the page takes',
+        what: 'a folder of more files than the page takes', chooser: '#set-folder',
         line: 'many holds more entries than the page takes (1,000)',
         paths: () => [path.join(onDisk(Array.from({ length: 1001 }, (_, i) => [`many/${i}.PIC`, ''])), 'many')],
       },
@@ -340,7 +410,7 @@ function correlation(a, b) {
           ...bundled, ...Array.from({ length: 200 }, (_, i) => zeros(`x${i}.PIC`, 65536))]))],
       },
       {
-        what: 'a loose picture file larger than any',
+        what: 'a loose picture file larger than any', chooser: '#set-files',
         line: 'bsq.PIC is 1.5 GiB, larger than any picture file (64 KiB)',
         paths: () => {
           const dir = onDisk(bundled);
@@ -349,7 +419,17 @@ function correlation(a, b) {
         },
       },
       {
-        what: 'a zip cut short', line: 'cut.zip is not a whole zip file: it has no end record',
+        what: 'a picture file larger than any in a folder', chooser: '#set-folder',
+        line: 'pieces/bsq.PIC is 1.5 GiB, larger than any picture file (64 KiB)',
+        paths: () => {
+          const folder = path.join(onDisk(bundled.map(([n, b]) => [`pieces/${n}`, b])), 'pieces');
+          fs.truncateSync(path.join(folder, 'bsq.PIC'), 1.5 * 2 ** 30);
+          return [folder];
+        },
+      },
+      {
+        what: 'a zip cut short', chooser: '#set-files',
+        line: 'cut.zip is not a whole zip file: it has no end record',
         paths: () => {
           const whole = lib.makeZip(bundled);
           return [zipAt('cut.zip', whole.subarray(0, whole.length >> 1))];
@@ -371,23 +451,54 @@ function correlation(a, b) {
       },
     ];
 
+    // Refusal `c` taken by `take`: the page says its line, the run and the set in play go on.
+    async function refused(c, take, faults) {
+      const runs = await page.evaluate(() => gambolix.test.runs);
+      const sets = await heldSets(page);
+      const line = await take();
+      const t = await page.evaluate(() => gambolix.test);
+      const after = await heldSets(page);
+      if (line !== c.line) faults.push(`${c.what}: the page says "${line}", not "${c.line}"`);
+      if (t.runs !== runs || t.state !== 'running')
+        faults.push(`${c.what}: the run is ${t.state}, run ${t.runs}`);
+      if (JSON.stringify(after) !== JSON.stringify(sets))
+        faults.push(`${c.what}: the page holds ${JSON.stringify(after)}, not ${JSON.stringify(sets)}`);
+    }
+
     await check('a drop past a limit, broken or badly named is refused in a line, the set playing on', async () => {
       const faults = [];
-      for (const c of refusals) {
-        const paths = c.paths();
-        const runs = await page.evaluate(() => gambolix.test.runs);
-        const sets = await heldSets(page);
-        const line = await dropped(page, paths);
-        const t = await page.evaluate(() => gambolix.test);
-        const after = await heldSets(page);
-        if (line !== c.line) faults.push(`${c.what}: the page says "${line}", not "${c.line}"`);
-        if (t.runs !== runs || t.state !== 'running')
-          faults.push(`${c.what}: the run is ${t.state}, run ${t.runs}`);
-        if (JSON.stringify(after) !== JSON.stringify(sets))
-          faults.push(`${c.what}: the page holds ${JSON.stringify(after)}, not ${JSON.stringify(sets)}`);
-      }
+      for (const c of refusals) await refused(c, () => dropped(page, c.paths()), faults);
       assert(faults.length === 0, faults.join('\n'));
       await lib.settle(page);
+    });
+
+    await check('"Open a set" plays a folder or a zip through the file chooser, on a touch screen too, and refuses what a drop refuses in its line', async () => {
+      // Each set unlike the one before it, so that each start frame shows the change.
+      const chosen = [
+        { how: 'a folder', chooser: '#set-folder', files: darkAsLight, left: 1, paths: inFolder },
+        {
+          how: 'a zip', chooser: '#set-files', files: lightAsDark,
+          paths: (f) => [zipAt('pieces.zip', lib.makeZip(f))],
+        },
+      ];
+      for (const w of chosen)
+        await plays(page, w, () => opened(page, w.chooser, w.paths(w.files)), 'opened');
+      const faults = [];
+      for (const c of refusals.filter((r) => r.chooser))
+        await refused(c, () => opened(page, c.chooser, c.paths()), faults);
+      assert(faults.length === 0, faults.join('\n'));
+      // A phone, where no drop can be made: its fingers on the same buttons.
+      const phone = await lib.openGame(browser, server.url, {
+        viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true,
+      });
+      try {
+        await lib.settle(phone);
+        const w = { ...chosen[1], how: 'a zip on a phone', files: darkAsLight };
+        await plays(phone, w, () => opened(phone, w.chooser, w.paths(w.files), { tap: true }), 'opened');
+        assert(phone.errors.length === 0, phone.errors.join('\n'));
+      } finally {
+        await phone.close();
+      }
     });
 
     await check('a 6 GiB zip bomb is refused in the memory and time of a set, the page answering', async () => {

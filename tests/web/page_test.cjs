@@ -183,13 +183,15 @@ function watchTitles(page) {
       }
     });
 
-    await check('the picture fills any screen with its 4:3 shape, on whole device pixels, the controls beside or below it', async () => {
+    await check('the picture fills any screen with its 4:3 shape, on whole device pixels, the controls beside or below it and within their column', async () => {
       const screens = [
         { what: 'a phone upright', options: phone, width: [390, 1170] },
         { what: 'a phone on its side', options: phoneSideways, width: [520, 1560] },
         { what: 'a tablet upright', options: { ...phone, viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2 } },
         { what: 'a tablet on its side', options: { ...phone, viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2 } },
         { what: 'a desktop', options: { viewport: { width: 1920, height: 1080 } }, width: [1280, 1280] },
+        // The narrowest column beside the picture.
+        { what: 'a laptop', options: { viewport: { width: 1280, height: 800 } } },
         { what: 'a 4K screen at 200%', options: { viewport: { width: 1920, height: 1080 }, deviceScaleFactor: 2 } },
         { what: 'a 4K screen at 100%', options: { viewport: { width: 3840, height: 2160 } } },
         { what: 'a small window', options: { viewport: { width: 500, height: 400 } } },
@@ -200,8 +202,10 @@ function watchTitles(page) {
         const got = await page.evaluate(() => {
           const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
             return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+          const controls = document.getElementById('controls');
           return { fit: gambolix.fit(), picture: box('frame'), stage: box('stage'), head: box('head'),
-                   controls: box('controls'), dpr: devicePixelRatio, w: innerWidth, h: innerHeight };
+                   controls: box('controls'), dpr: devicePixelRatio, w: innerWidth, h: innerHeight,
+                   controlsOver: controls.scrollWidth - controls.clientWidth };
         });
         await page.close();
         const p = got.picture, f = got.fit;
@@ -215,6 +219,8 @@ function watchTitles(page) {
           if (o.left < p.right - 0.5 && p.left < o.right - 0.5 && o.top < p.bottom - 0.5 && p.top < o.bottom - 0.5)
             say(`the ${other} cover the picture`);
         }
+        // The controls wrap within their column, none cut off at its edge.
+        if (got.controlsOver > 0) say(`the controls are ${got.controlsOver} px wider than their column`);
         if (Math.abs(f.deviceWidth * 3 - f.deviceHeight * 4) > 4) say(`not 4:3: ${f.deviceWidth}x${f.deviceHeight}`);
         // Layout places boxes in 64ths of a CSS pixel; the picture's edges fall within one of a
         // device pixel's edge.
@@ -757,6 +763,47 @@ function watchTitles(page) {
       }
     });
 
+    await check('the first visit\'s help opens at its top, its title focused, on a desktop and a phone; Tab reaches Close, Esc puts it away, F1 opens it at its top again', async () => {
+      const faults = [];
+      for (const [what, options] of [['desktop', {}], ['phone', phone]]) {
+        const page = await lib.openGame(browser, server.url, { firstVisit: true, ...options });
+        try {
+          const top = () => page.evaluate(() => {
+            const help = document.getElementById('help');
+            const title = document.getElementById('help-title').getBoundingClientRect();
+            const box = help.getBoundingClientRect();
+            return {
+              scrollTop: help.scrollTop, focus: document.activeElement.id,
+              titleShown: title.top >= box.top && title.bottom <= box.bottom && title.top >= 0 &&
+                title.bottom <= innerHeight,
+              scrolls: help.scrollHeight > help.clientHeight,
+            };
+          });
+          const say = (when, t) => {
+            if (t.scrollTop !== 0 || !t.titleShown || t.focus !== 'help-title')
+              faults.push(`${what}, ${when}: ${JSON.stringify(t)}`);
+          };
+          const first = await top();
+          say('the first visit', first);
+          // Only a help longer than the screen could open anywhere but at its top.
+          if (!first.scrolls) faults.push(`${what}: the help fits the screen, which shows nothing`);
+          await page.keyboard.press('Tab');
+          const focus = await page.evaluate(() => document.activeElement.id);
+          if (focus !== 'help-close') faults.push(`${what}: Tab went to "${focus}", not Close`);
+          await page.keyboard.press('Escape');
+          await page.waitForSelector('#help', { state: 'hidden' });
+          await lib.settle(page);
+          await page.keyboard.press('F1');
+          await page.waitForSelector('#help', { state: 'visible' });
+          say('opened again by F1', await top());
+          assert(page.errors.length === 0, page.errors.join('\n'));
+        } finally {
+          await page.close();
+        }
+      }
+      assert(faults.length === 0, faults.join('\n'));
+    });
+
     await check('idle, the page wakes only as the clock\'s second changes; muted, it says so and keeps it', async () => {
       const page = await lib.openGame(browser, server.url);
       try {
@@ -802,7 +849,7 @@ function watchTitles(page) {
       }
     });
 
-    await check('axe-core finds no serious or critical fault, with the help shut and open, on a desktop and a phone', async () => {
+    await check('axe-core finds no serious or critical fault, with the help or Open a set shown or not, on a desktop and a phone', async () => {
       const axe = require.resolve('axe-core/axe.min.js');
       const faults = [];
       for (const [what, options] of [['desktop', {}], ['phone', phone]]) {
@@ -810,12 +857,18 @@ function watchTitles(page) {
         try {
           await lib.settle(page);
           await page.addScriptTag({ path: axe });
-          for (const help of [false, true]) {
-            if (help) await page.click('#help-button');
+          // The page alone, then each of its dialogs open.
+          for (const [shown, button, dialog] of [['no dialog'], ['the help', '#help-button', '#help'],
+                                                 ['Open a set', '#open-set', '#set-chooser']]) {
+            if (button) await page.click(button);
             const found = await page.evaluate(async () => (await axe.run(document)).violations
               .filter((v) => v.impact === 'serious' || v.impact === 'critical')
               .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-            for (const f of found) faults.push(`${what}, the help ${help ? 'open' : 'shut'}: ${f}`);
+            for (const f of found) faults.push(`${what}, ${shown}: ${f}`);
+            if (dialog) {
+              await page.keyboard.press('Escape');
+              await page.waitForSelector(dialog, { state: 'hidden' });
+            }
           }
         } finally {
           await page.close();

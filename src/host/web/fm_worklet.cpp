@@ -21,6 +21,8 @@ struct Chip {
 };
 
 std::unique_ptr<Chip> chip;
+// The level of what the chip gives, in percent of its own, kept from one chip to the next.
+int volume = gx::FmSynth::kFullVolume;
 
 }  // namespace
 
@@ -30,6 +32,14 @@ extern "C" {
 void gx_fm_reset(int rate) {
     chip.reset();
     chip = std::make_unique<Chip>(rate);
+    chip->synth.setVolume(volume);
+}
+
+// The level of what gx_fm_render gives from now on, as the window's volume: 100 is the chip's
+// own, 0 silence.
+void gx_fm_volume(int percent) {
+    volume = percent;
+    if (chip) chip->synth.setVolume(percent);
 }
 
 // Queues a write to be applied when the stream reaches `streamNs`. The ports stamp a write with
@@ -60,6 +70,12 @@ uint32_t gx_fm_writes() {
 }
 uint32_t gx_fm_queued() {
     return static_cast<uint32_t>(chip->ports.queued());
+}
+
+// Whether no write waits and the chip itself, at any volume, has given only silence for the
+// last `ms` milliseconds.
+int gx_fm_quiet_for(int ms) {
+    return ms >= 0 && chip->synth.quietFor(static_cast<unsigned>(ms)) ? 1 : 0;
 }
 
 }  // extern "C"

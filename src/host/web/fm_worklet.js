@@ -3,9 +3,12 @@
 // write's stamp is in the audio context's time; the synthesizer counts its own samples from
 // `baseFrame`, the context frame at which it began.
 //
+// The volume is the synthesizer's, as in the window: 100% is the chip's own level.
+//
 // While the chip has been exactly silent for a second with nothing queued, rendering sleeps: the
 // quanta pass as silence and `baseFrame` moves with them, so that the next write still lands at
-// its time. The page is told, and suspends the whole audio context until the next write.
+// its time. The page is told, and suspends the whole audio context until the next write. The
+// silence is the chip's own: at a volume of 0 it still plays, unheard, and sleeps as it would.
 'use strict';
 
 const kHistorySeconds = 2;
@@ -17,6 +20,7 @@ class FmProcessor extends AudioWorkletProcessor {
     const imports = { wasi_snapshot_preview1: { proc_exit: () => {} } };
     this.fm = new WebAssembly.Instance(module, imports).exports;
     this.fm._initialize();
+    this.fm.gx_fm_volume(options.processorOptions.volume ?? 100);
     // The last seconds of output, for the page's test hook.
     this.history = new Float32Array(sampleRate * kHistorySeconds);
     this.historyAt = 0;
@@ -27,18 +31,19 @@ class FmProcessor extends AudioWorkletProcessor {
   reset() {
     this.fm.gx_fm_reset(sampleRate);
     this.baseFrame = currentFrame;
-    this.silentFrames = 0;
+    this.sinceWrite = 0;
     this.asleep = false;
   }
 
   message(m) {
     if (m.reset) this.reset();
+    if (m.volume !== undefined) this.fm.gx_fm_volume(m.volume);
     if (m.writes) {
       const w = m.writes;
       const baseNs = this.baseFrame * 1e9 / sampleRate;
       for (let i = 0; i + 2 < w.length; i += 3) this.fm.gx_fm_write(w[i] - baseNs, w[i + 1], w[i + 2]);
       this.asleep = false;
-      this.silentFrames = 0;
+      this.sinceWrite = 0;
     }
     if (m.history) this.report('history');
   }
@@ -76,9 +81,8 @@ class FmProcessor extends AudioWorkletProcessor {
     const at = this.fm.gx_fm_render(out.length);
     out.set(new Float32Array(this.fm.memory.buffer, at, out.length));
     this.keep(out);
-    if (out.some((v) => v !== 0)) this.silentFrames = 0;
-    else this.silentFrames += out.length;
-    if (this.silentFrames >= sampleRate && this.fm.gx_fm_queued() === 0) {
+    this.sinceWrite += out.length;
+    if (this.sinceWrite >= sampleRate && this.fm.gx_fm_quiet_for(1000)) {
       this.asleep = true;
       this.report('asleep');
     }

@@ -1,11 +1,11 @@
 // The page around the program: the canvas and its fit to the screen, the pointers (mouse, pen,
 // touch), keys and gamepads queued for the web host, which puts them through the window's input
 // rules; the audio context and its worklet, full screen, the help, undo and redo, the journal kept
-// in the browser's storage, saved and opened, data sets dropped on the page, the state after a
-// run has ended, and the service worker that lets the page play offline. Each is a module of
-// page/, bundled into one script with this one (scripts/web.sh). Loaded before the Emscripten
-// module (game.js), which reaches it through Gx (web_host.js, room_bridge.js); the tests through
-// window.gambolix.
+// in the browser's storage, saved and opened, data sets dropped on the page or opened, the state
+// after a run has ended, and the service worker that lets the page play offline. Each is a
+// module of page/, bundled into one script with this one (scripts/web.sh). Loaded before the
+// Emscripten module (game.js), which reaches it through Gx (web_host.js, room_bridge.js); the
+// tests through window.gambolix.
 import { audioNs, audio, askWorklet, fmReset, fmSend } from './page/sound.js';
 import { polled, queued, takeEvent, wait } from './page/events.js';
 import { arrowAt, fitted, frameContext, pointer, present, setArrow } from './page/picture.js';
@@ -49,7 +49,7 @@ window.Module = {
   // the page up long.
   noInitialRun: true,
   onRuntimeInitialized: () => {
-    for (const id of ['save', 'open']) $(id).disabled = false;
+    for (const id of ['save', 'open', 'open-set']) $(id).disabled = false;
     keptPrepare()
       .catch((e) => console.warn(`gambolix: the kept game could not be read (${e.message})`))
       .finally(() => setTimeout(() => callMain([])));

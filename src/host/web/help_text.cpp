@@ -49,7 +49,9 @@ int main() {
         if (inList) html += "</dl>\n";
         inTerm = inList = false;
     };
-    html += "<h2 id=\"help-title\">Gambolix: how to play</h2>\n";
+    // The dialog opens with its title focused, at its top (its first button is Close, at the
+    // end): Tab reaches Close, Esc puts it away.
+    html += "<h2 id=\"help-title\" tabindex=\"-1\" autofocus>Gambolix: how to play</h2>\n";
     for (const gx::HelpLine& line : lines) {
         // The page has its own Mute and leaves F12 and F9 to F11 to the browser.
         if (line.windowOnly) continue;

@@ -1,6 +1,7 @@
-// The data set reader: the files of a set dropped on the page, a zip, folders or loose files.
+// The data set reader: the files of a set dropped on the page or opened with the file chooser, a
+// zip, folders or loose files; the two come the same way from here on.
 //
-// A dropped set is held to what the program reads of one: by the sizes its zip or the browser
+// A set is held to what the program reads of one: by the sizes its zip or the browser
 // gives, before anything is read, and again while it is read. Nothing of it is kept until all
 // of it has passed.
 //  - A picture is two files (picture_file.cpp): NAME.tpc, five numbers, and NAME.PIC, a 7-byte
@@ -22,7 +23,7 @@ const kMaxEntries = 1000;
 // is room for a thousand entries with long names.
 const kListingBytes = 1 << 20;
 
-// A drop the page does not take, with the one line that says why.
+// A set the page does not take, with the one line that says why.
 export class Refusal extends Error {}
 
 function count(n) {
@@ -270,27 +271,53 @@ async function listFolder(folder, path, found, say) {
 }
 
 // What was dropped, as the browser hands it over during the drop: folders and files as
-// entries, or loose files.
+// entries, or loose files. `name` names the set when it is one folder or file, and `unnamed`
+// says what it is otherwise.
 export function dropped(transfer) {
   const entries = [...(transfer.items || [])]
     .map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter((e) => e);
   const files = [...transfer.files];
   const one = entries.length === 1 ? entries[0].name : files.length === 1 ? files[0].name : null;
-  return { entries, files, name: one };
+  return { entries, files, name: one, unnamed: 'the drop' };
+}
+
+// What was chosen with the file chooser: a folder's files, each with its path from the folder
+// chosen (webkitRelativePath), or loose files.
+export function chosen(fileList) {
+  const files = [...fileList];
+  const top = files.length > 0 ? files[0].webkitRelativePath.split('/')[0] : '';
+  const one = top !== '' ? top : files.length === 1 ? files[0].name : null;
+  return { entries: [], files, name: one, folder: top !== '', unnamed: 'the set chosen' };
+}
+
+// Loose files, or a chosen folder's files under their paths, listed as a dropped folder's are:
+// each folder on their paths once, before its first file.
+function listFiles(files, found) {
+  const folders = new Set();
+  for (const f of files) {
+    if (found.length > kMaxEntries) return;
+    const path = f.webkitRelativePath || f.name;
+    for (let at = path.indexOf('/'); at >= 0; at = path.indexOf('/', at + 1)) {
+      const folder = path.slice(0, at + 1);
+      if (!folders.has(folder)) {
+        folders.add(folder);
+        found.push({ path: folder, folder: true });
+      }
+    }
+    found.push(looseEntry(f, path));
+  }
 }
 
 // The entries of a drop: a zip's when a zip was dropped alone, else the files and the files
 // of the folders.
-async function listDrop({ entries, files, name }, say) {
-  const folder = entries.length === 1 && entries[0].isDirectory;
+async function listDrop({ entries, files, name, folder: chosenFolder, unnamed }, say) {
+  const folder = chosenFolder || (entries.length === 1 && entries[0].isDirectory);
   if (name !== null && /\.zip$/i.test(name) && !folder) {
     say(`Reading ${name}`);
     return listZip(files[0]);
   }
   const found = [];
-  if (entries.length === 0) {
-    files.slice(0, kMaxEntries + 1).forEach((f) => found.push(looseEntry(f, f.name)));
-  }
+  if (entries.length === 0) listFiles(files, found);
   for (const entry of entries) {
     if (found.length > kMaxEntries) break;
     if (entry.isDirectory) {
@@ -300,14 +327,17 @@ async function listDrop({ entries, files, name }, say) {
       found.push(looseEntry(await new Promise((ok, fail) => entry.file(ok, fail)), entry.name));
     }
   }
-  if (found.length > kMaxEntries) throw tooMany(name ?? 'The drop', null);
+  if (found.length > kMaxEntries) throw tooMany(name ?? capital(unnamed), null);
   return found;
+}
+
+function capital(text) {
+  return text[0].toUpperCase() + text.slice(1);
 }
 
 // The files the program would read, each held to what it reads of such a file, before any is
 // read; the others are left out.
-function choose(what, listed) {
-  const What = what === 'the drop' ? 'The drop' : what;
+function choose(what, What, listed) {
   const taken = [];
   const paths = new Map();
   let total = 0;
@@ -340,12 +370,12 @@ function choose(what, listed) {
   return taken;
 }
 
-// The files of a drop as [name, bytes] pairs, and how many were left out, with each step
+// The files of a set dropped or chosen as [name, bytes] pairs, and how many were left out, with each step
 // told to `say`.
 export async function readDrop(drop, say) {
   const listed = await listDrop(drop, say);
-  const what = drop.name ?? 'the drop';
-  const taken = choose(what, listed);
+  const what = drop.name ?? drop.unnamed;
+  const taken = choose(what, drop.name ?? capital(drop.unnamed), listed);
   const files = [];
   for (const entry of taken) {
     say(`Reading ${what}: ${files.length} of ${taken.length} files`);

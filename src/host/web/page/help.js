@@ -1,7 +1,8 @@
 // The help: the window's help, as text (made from the window's own lines when the page is
 // built), with the page's own controls. Shown by itself at the first visit; F1 or "?" shows it
-// again; any key, a click or a tap puts it away, and goes no further. The host hears of it, so
-// that a pad's press puts it away too, and LB shows it.
+// again, at its top with its title focused (the title's autofocus: the dialog's one control,
+// Close, is at its end, a Tab away); any key, a click or a tap puts it away, and goes no
+// further. The host hears of it, so that a pad's press puts it away too, and LB shows it.
 import { kHelp } from 'page-constants';
 import { push } from './events.js';
 import { $, helpDialog, running } from './page.js';

@@ -1,5 +1,5 @@
 // The sound: the FM chip runs in an audio worklet (fm_worklet.js), started by the first click
-// or key; muted, and heard again.
+// or key; muted, and heard again; its volume.
 import { $, params } from './page.js';
 import { store, stored } from './storage.js';
 
@@ -14,6 +14,14 @@ export const audio = {
 };
 // Muted, the chip plays on, unheard; the browser remembers the choice.
 let muted = stored('sound') === 'off';
+// The volume, as the window's: a percent of the chip's own level in steps of 10, which the
+// synthesizer applies (100, the chip as it is, is kept as no setting).
+const volumeInput = $('volume');
+let volume = volumeOf(stored('volume'));
+function volumeOf(text) {
+  const n = text === null ? NaN : Number(text);
+  return Number.isFinite(n) ? Math.min(100, Math.max(0, Math.round(n / 10) * 10)) : 100;
+}
 
 async function setUpAudio() {
   if (!window.AudioContext || !window.AudioWorkletNode) return;
@@ -28,7 +36,7 @@ async function setUpAudio() {
       fetch('fm.wasm').then((r) => r.arrayBuffer()),
     ]);
     audio.node = new AudioWorkletNode(audio.context, 'gambolix-fm', {
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm },
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm, volume },
     });
     audio.node.port.onmessage = (e) => {
       audio.lastReport = e.data;
@@ -59,10 +67,24 @@ function showSound() {
   soundButton.setAttribute('aria-pressed', String(muted));
   $('muted-state').hidden = !muted;
   if (audio.gain) audio.gain.gain.value = muted ? 0 : 1;
+  volumeInput.value = String(volume);
+  volumeInput.setAttribute('aria-valuetext', `${volume}%`);
+  $('volume-level').textContent = `${volume}%`;
+}
+function setMuted(on) {
+  muted = on;
+  store('sound', muted ? 'off' : null);
 }
 soundButton.addEventListener('click', () => {
-  muted = !muted;
-  store('sound', muted ? 'off' : null);
+  setMuted(!muted);
+  showSound();
+});
+// A change of the level reaches the chip at once, and unmutes, as the window's F10 and F11 do.
+volumeInput.addEventListener('input', () => {
+  volume = volumeOf(volumeInput.value);
+  store('volume', volume === 100 ? null : String(volume));
+  if (muted) setMuted(false);
+  if (audio.node) audio.node.port.postMessage({ volume });
   showSound();
 });
 showSound();

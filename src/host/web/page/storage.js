@@ -1,5 +1,5 @@
-// What the browser keeps for the page: whether the help has been shown, the sound's and the
-// keyboard pointer's state, and the journal of the game in play.
+// What the browser keeps for the page: whether the help has been shown, the sound's (muted, its
+// volume) and the keyboard pointer's state, and the journal of the game in play.
 export function stored(key) {
   try {
     return localStorage.getItem(`gambolix.${key}`);

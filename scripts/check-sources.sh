@@ -129,6 +129,13 @@ for a in $host_folders; do
         fi
     done
 done
+# The window's parts are its own: outside src/host/window/ only the window (window_host.h) and a
+# window's session (window_run.h) are included.
+if grep -rn --include='*.cpp' --include='*.h' -E '#include *"host/window/' src tests bench tools fuzz 2>/dev/null |
+        grep -v -e '^src/host/window/' -e '"host/window/window_host\.h"' -e '"host/window/window_run\.h"'; then
+    echo "check-sources: a window's private header included outside src/host/window/ (above)"
+    fail=1
+fi
 mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || true)
 if [ ${#files[@]} -gt 0 ] && ! "$format" --dry-run -Werror "${files[@]}" >/dev/null 2>&1; then
     echo "check-sources: these files need $format:"

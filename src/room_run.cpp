@@ -143,13 +143,13 @@ std::optional<std::string> startingCode(const Options& o, int* status) {
     return normal;
 }
 
-// The page's link: the page and the WebSocket on the first server's host, or GAMBOLIX_PAGE's
-// page and GAMBOLIX_PAGE_SERVER's WebSocket.
-std::string pageLink(const RoomLinkSettings& ls, const std::string& code) {
+// The page's address for the room: the page and the WebSocket on the first server's host, or
+// GAMBOLIX_PAGE's page and GAMBOLIX_PAGE_SERVER's WebSocket.
+std::string pageUrlFor(const RoomLinkSettings& ls, const std::string& code) {
     const char* page = std::getenv("GAMBOLIX_PAGE");
     const char* pageServer = std::getenv("GAMBOLIX_PAGE_SERVER");
-    return roomPageLink(*parseServer(ls.servers[0]), code, page ? page : "",
-                        pageServer ? pageServer : "");
+    return roomPageUrl(*parseServer(ls.servers[0]), code, page ? page : "",
+                       pageServer ? pageServer : "");
 }
 
 // The servers --server names (or the default one), for the room's link; nothing, said, when an
@@ -213,12 +213,11 @@ void keepAsSettingsSay(const Options& o, SessionPlan& plan) {
 // has come in; a room joined is said for a moment.
 std::unique_ptr<WindowSide> windowSide(const Options& o, Session& session, WindowHost& window,
                                        Hand& hand, RoomHost& room, const RoomLink& link,
-                                       const std::string& code, const std::string& pageLink) {
+                                       const std::string& code, const std::string& pageUrl) {
     if (JournalFile* journal = session.journalFile()) sayWhenTheJournalStops(*journal, window);
     auto side = std::make_unique<WindowSide>(window, hand, session.pc(), room, link);
     if (o.newRoom)
-        side->setBanner("Room " + code + "  Join with gambolix --join and the code, or " +
-                        pageLink);
+        side->setBanner("Room " + code + "  Join with gambolix --join and the code, or " + pageUrl);
     else
         window.notice(std::string(o.watchRoom ? "Watching" : "In") + " room " + code);
     room.setAppliedHeard(
@@ -255,7 +254,7 @@ int runRoom(const Options& o, Files files) {
         code =
             window->askCode(codePrompt(o), [](const std::string& t) { return normalRoomCode(t); });
     if (!code) return 0;
-    const std::string link = pageLink(*servers, *code);
+    const std::string link = pageUrlFor(*servers, *code);
     if (o.newRoom && o.headless) return sayNewRoom(*code, link);
     RoomConnection connection(o, *servers, *code);
     // What was applied, written down: --record's file, and in the window the journal.

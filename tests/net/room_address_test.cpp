@@ -44,7 +44,7 @@ TEST(RoomAddress, ThePagesLinkNamesTheServersHost) {
     for (const auto& c : cases) {
         const auto server = parseServer(c.server);
         ASSERT_TRUE(server) << c.server;
-        EXPECT_EQ(roomPageLink(*server, "C", c.page, c.webSocket), c.link) << c.server;
+        EXPECT_EQ(roomPageUrl(*server, "C", c.page, c.webSocket), c.link) << c.server;
     }
 }
 
@@ -113,11 +113,11 @@ TEST(RoomAddress, TextFromOutsideIsShownEscaped) {
         bool whole;  // else its beginning: the rest is the system's or the client's words, which
                      // may quote the name again (the CA's does)
     } cases[] = {
-        {"GAMBOLIX_PAGE", roomPageLink(plain, "C", "http://p.example/" + odd + "/"),
+        {"GAMBOLIX_PAGE", roomPageUrl(plain, "C", "http://p.example/" + odd + "/"),
          "http://p.example/" + shown + "/#room=C&server=ws://10.0.0.2:8081", true},
-        {"GAMBOLIX_PAGE_SERVER", roomPageLink(plain, "C", "http://p.example/", "ws://" + odd),
+        {"GAMBOLIX_PAGE_SERVER", roomPageUrl(plain, "C", "http://p.example/", "ws://" + odd),
          "http://p.example/#room=C&server=ws://" + shown, true},
-        {"--server's host in the link", roomPageLink(oddHost, "C"),
+        {"--server's host in the link", roomPageUrl(oddHost, "C"),
          "http://h" + shown + ":8080/#room=C&server=ws://h" + shown + ":8081", true},
         {"--server's host, a certificate for another",
          tlsTrouble("SSL handshake error: " + std::to_string(X509_V_ERR_HOSTNAME_MISMATCH) + ":x",

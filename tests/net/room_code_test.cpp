@@ -70,9 +70,11 @@ TEST(RoomCode, KeysAreHkdfOfTheCode) {
 }
 
 TEST(RoomCode, TheLinkKeepsTheCodeAfterTheHash) {
-    EXPECT_EQ(roomLink("http://127.0.0.1:8000/", "AAAA"), "http://127.0.0.1:8000/#room=AAAA");
-    EXPECT_EQ(roomLink("https://x.example/play/#old", "AAAA"), "https://x.example/play/#room=AAAA");
-    EXPECT_EQ(roomLink("http://127.0.0.1:8080/", "AAAA", "ws://127.0.0.1:8081"),
+    EXPECT_EQ(pageUrlWithRoom("http://127.0.0.1:8000/", "AAAA"),
+              "http://127.0.0.1:8000/#room=AAAA");
+    EXPECT_EQ(pageUrlWithRoom("https://x.example/play/#old", "AAAA"),
+              "https://x.example/play/#room=AAAA");
+    EXPECT_EQ(pageUrlWithRoom("http://127.0.0.1:8080/", "AAAA", "ws://127.0.0.1:8081"),
               "http://127.0.0.1:8080/#room=AAAA&server=ws://127.0.0.1:8081");
 }
 

@@ -35,13 +35,6 @@ inline constexpr int64_t kPointerGraceNs = 300'000'000;
 // or one keeping the others out).
 inline constexpr int64_t kPointerHoldMostNs = 10'000'000'000;
 
-// One message of the stream as the server delivered it, sealed.
-struct StreamMessage {
-    uint64_t sequence = 0;
-    int64_t timeNs = 0;  // the server's time of storing it, ns since 1970 (UTC)
-    std::vector<uint8_t> data;
-};
-
 // A poll's input read from a message's plain text.
 struct RoomPoll {
     TimeOfDay sentAt;                     // the sender's clock

@@ -101,8 +101,8 @@ std::optional<ServerAddress> parseServer(const std::string& url) {
     return a;
 }
 
-std::string roomPageLink(const ServerAddress& server, const std::string& code,
-                         const std::string& page, const std::string& webSocket) {
+std::string roomPageUrl(const ServerAddress& server, const std::string& code,
+                        const std::string& page, const std::string& webSocket) {
     const std::string host =
         server.host.find(':') == std::string::npos ? server.host : "[" + server.host + "]";
     const std::string pageUrl = !page.empty() ? page
@@ -116,7 +116,7 @@ std::string roomPageLink(const ServerAddress& server, const std::string& code,
         ws = std::string(server.tls ? "wss://" : "ws://") + host + ":" + kWebSocketPort;
     // Only ever shown, never opened: the outside text in it (GAMBOLIX_PAGE's page, --server's
     // host) escaped as messages show it, and never cut.
-    const std::string link = roomLink(pageUrl, code, ws);
+    const std::string link = pageUrlWithRoom(pageUrl, code, ws);
     return shownText(link, link.size());
 }
 

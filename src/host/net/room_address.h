@@ -23,15 +23,15 @@ struct ServerAddress {
 // Nothing when `url` is no such address.
 std::optional<ServerAddress> parseServer(const std::string& url);
 
-// The page's link for a room on `server` (the first of --server's): the page at `page` when one
+// The page's address for a room on `server` (the first of --server's): the page at `page` when one
 // is given (GAMBOLIX_PAGE), else the one on the server's host: https://HOST/ for tls:// (the
 // public setup, Caddy on 443, the WebSocket on the page's own host), scripts/web.sh serve's
 // http://HOST:8080/ otherwise. The rooms' WebSocket goes in the link (&server=) unless it is
 // the page's own host over wss: `webSocket` when given (GAMBOLIX_PAGE_SERVER), else
 // ws://HOST:8081 (wss:// for tls://), scripts/net.sh serve's. The link is for people to read
 // and copy: every byte of it that is not printable ASCII is shown as \xNN (shownText).
-std::string roomPageLink(const ServerAddress& server, const std::string& code,
-                         const std::string& page = "", const std::string& webSocket = "");
+std::string roomPageUrl(const ServerAddress& server, const std::string& code,
+                        const std::string& page = "", const std::string& webSocket = "");
 
 // Why a TLS handshake failed, from the NATS client's words for it ("SSL handshake error: 20:unable
 // to get local issuer certificate:..."): an untrusted certificate, one for another name, one out

@@ -88,8 +88,8 @@ RoomKeys roomKeys(const std::string& code) {
     return k;
 }
 
-std::string roomLink(const std::string& pageUrl, const std::string& code,
-                     const std::string& webSocket) {
+std::string pageUrlWithRoom(const std::string& pageUrl, const std::string& code,
+                            const std::string& webSocket) {
     std::string base = pageUrl;
     if (const size_t hash = base.find('#'); hash != std::string::npos) base.resize(hash);
     return base + "#room=" + code + (webSocket.empty() ? "" : "&server=" + webSocket);

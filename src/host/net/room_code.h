@@ -33,10 +33,10 @@ struct RoomKeys {
 };
 RoomKeys roomKeys(const std::string& code);
 
-// The page's link for a room: the code goes after the '#', which a browser never sends to the
-// server, so no web server's log holds it; and the rooms' server's WebSocket address, when the
+// The page's address with a room in it: the code goes after the '#', which a browser never sends to
+// the server, so no web server's log holds it; and the rooms' server's WebSocket address, when the
 // page's own is not it (room_address.h has the link for a --server).
-std::string roomLink(const std::string& pageUrl, const std::string& code,
-                     const std::string& webSocket = "");
+std::string pageUrlWithRoom(const std::string& pageUrl, const std::string& code,
+                            const std::string& webSocket = "");
 
 }  // namespace gx

@@ -17,11 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "host/net/lockstep.h"
 #include "host/net/nats_keys.h"
 #include "host/net/room_code.h"
 
 namespace gx {
+
+// One message of the stream as the server delivered it, sealed.
+struct StreamMessage {
+    uint64_t sequence = 0;
+    int64_t timeNs = 0;  // the server's time of storing it, ns since 1970 (UTC)
+    std::vector<uint8_t> data;
+};
 
 struct RoomLinkSettings {
     std::vector<std::string> servers;  // nats://HOST:PORT or tls://HOST:PORT each (room_address.h)

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <memory>
 
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "host/replay/journal.h"
 #include "host/replay/replayer.h"
 #include "host/shared/folders.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr int kWavRate = 44100;
 
 void onSignal(int) {
-    HeadlessHost::requestQuit();
+    ScriptHost::requestQuit();
 }
 
 // --audio's file, at the chip's own level unless --volume asks for another; none, said, when it
@@ -42,7 +42,7 @@ std::unique_ptr<WavRecorder> openSound(const Options& o, Pc& pc) {
 
 // A refusal's sweep runs on the bus clock, which can be ahead of the virtual time: the file goes
 // on until the last note has sounded out. Whether it was written.
-bool finishSound(WavRecorder& sound, const HeadlessHost& host, Pc& pc) {
+bool finishSound(WavRecorder& sound, const ScriptHost& host, Pc& pc) {
     sound.renderUntil(std::max(host.elapsedNs(), pc.fm.busTimeNs()) + 300'000'000);
     const bool written = sound.finish();
     if (const auto failure = sound.takeFailure()) std::cerr << "gambolix: " << *failure << '\n';
@@ -55,14 +55,14 @@ int runHeadless(const Options& o, Files files) {
     Pc pc(std::move(files), pcSettings(o));
     std::optional<SessionPlan> plan = sessionPlan(o);
     if (!plan) return 2;
-    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<ScriptHost> host;
     try {
         std::unique_ptr<ScriptSource> script = openScript(o.script);
         // The history undo needs is kept only where an undo can come: a script that holds an
         // undo or a redo line, or a FIFO's, which may.
         plan->undo = script->mayEdit();
-        host = std::make_unique<HeadlessHost>(std::move(script), o.gap, pc.screen, pc.keyboard,
-                                              pc.mouse, pc.virtualClock, pc.fm);
+        host = std::make_unique<ScriptHost>(std::move(script), o.gap, pc.screen, pc.keyboard,
+                                            pc.mouse, pc.virtualClock, pc.fm);
     } catch (const ScriptError& e) {
         std::cerr << "gambolix: " << e.message << '\n';
         return 2;
@@ -74,7 +74,7 @@ int runHeadless(const Options& o, Files files) {
 
     Session session(std::move(*plan), pc);
     if (session.undoable()) host->setReplayer(&session.replayer());
-    HeadlessHost& live = *host;
+    ScriptHost& live = *host;
     session.play(live, [&live](const InputState& s) { live.setButtons(s.buttons); });
     int status = playSession(session, &o).status;
     if (sound && !finishSound(*sound, *host, pc) && status == 0) status = 1;

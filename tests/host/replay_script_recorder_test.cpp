@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "host/replay/script.h"
 #include "host/replay/script_recorder.h"
 #include "machine/errors.h"
@@ -74,8 +74,8 @@ std::vector<Seen> replay(const std::string& text, size_t* pollsBeforeEnd) {
     VirtualClock clock;
     FmPorts fm;
     // The gap given on the command line is overruled by the recording's own.
-    HeadlessHost host(std::make_unique<ScriptList>(std::move(script)), 20, screen, keyboard, mouse,
-                      clock, fm);
+    ScriptHost host(std::make_unique<ScriptList>(std::move(script)), 20, screen, keyboard, mouse,
+                    clock, fm);
     std::vector<Seen> seen;
     try {
         for (int i = 0; i < 10000; ++i) {
@@ -164,8 +164,8 @@ TEST(SessionRecording, TheClockOfTheLastStillSpellReachesTheReplay) {
     MouseDriver mouse;
     VirtualClock clock;
     FmPorts fm;
-    HeadlessHost host(std::make_unique<ScriptList>(test::parseScript(in, &error)), 20, screen,
-                      keyboard, mouse, clock, fm);
+    ScriptHost host(std::make_unique<ScriptList>(test::parseScript(in, &error)), 20, screen,
+                    keyboard, mouse, clock, fm);
     ASSERT_EQ(error, "");
     std::vector<int> hundredths;
     try {

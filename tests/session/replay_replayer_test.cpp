@@ -18,7 +18,7 @@
 
 #include "game/shell/game.h"
 #include "headless_run.h"
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "host/replay/replayer.h"
 #include "machine/errors.h"
 #include "machine/pc.h"
@@ -203,8 +203,8 @@ Played byReplay(const std::vector<PollEntry>& entries, bool everyPoll) {
 Played byScript(const std::vector<PollEntry>& entries, int64_t stop = -1) {
     std::ostringstream console;
     Pc pc(Files(GX_DATA_DIR), {.console = &console});
-    HeadlessHost host(std::make_unique<ScriptList>(asScript(entries, stop)), 0, pc.screen,
-                      pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
+    ScriptHost host(std::make_unique<ScriptList>(asScript(entries, stop)), 0, pc.screen,
+                    pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
     pc.attach(host);
     Game game(pc.machine());
     Played p;

@@ -6,7 +6,7 @@
 
 namespace gx {
 
-ScriptWatcher::ScriptWatcher(WindowHost& window, HeadlessHost& script)
+ScriptWatcher::ScriptWatcher(WindowHost& window, ScriptHost& script)
     : window_(window), script_(script) {
     window_.watch([this](const std::string& key) { keys_.push_back(key); });
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "host/window/window_host.h"
 #include "machine/pacer.h"
 
@@ -18,14 +18,14 @@ namespace gx {
 
 class ScriptWatcher : public Pacer {
   public:
-    ScriptWatcher(WindowHost& window, HeadlessHost& script);
+    ScriptWatcher(WindowHost& window, ScriptHost& script);
 
     void poll() override;
     void animationFrame() override { window_.animationFrame(); }
 
   private:
     WindowHost& window_;
-    HeadlessHost& script_;
+    ScriptHost& script_;
     std::vector<std::string> keys_;  // what the watcher typed since the last poll
     bool paused_ = false;
     bool stepping_ = false;  // playing on unpaced to the next input

@@ -26,12 +26,12 @@ void sayWhenTheJournalStops(JournalFile& journal, WindowHost& window) {
 WindowRun::WindowRun(Session& session, WindowHost& window) {
     Pc& pc = session.pc();
     if (ScriptPlayer* watched = session.watched()) {
-        script_ = std::make_unique<HeadlessHost>(*watched, pc.screen, pc.keyboard, pc.mouse,
-                                                 pc.virtualClock, pc.fm);
+        script_ = std::make_unique<ScriptHost>(*watched, pc.screen, pc.keyboard, pc.mouse,
+                                               pc.virtualClock, pc.fm);
         script_->setWatched(true);
         script_->setReplayer(&session.replayer());
         watch_ = std::make_unique<ScriptWatcher>(window, *script_);
-        HeadlessHost& script = *script_;
+        ScriptHost& script = *script_;
         session.play(*watch_, [&script](const InputState& s) { script.setButtons(s.buttons); });
         return;
     }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "host/options/options.h"
 #include "host/replay/journal.h"
 #include "host/replay/session.h"
@@ -31,7 +31,7 @@ class WindowRun {
     bool watching() const { return watch_ != nullptr; }
 
   private:
-    std::unique_ptr<HeadlessHost> script_;
+    std::unique_ptr<ScriptHost> script_;
     std::unique_ptr<ScriptWatcher> watch_;
 };
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 #include "machine/pc.h"
 #include "support/scripts.h"
 
@@ -14,13 +14,13 @@ namespace {
 struct Runner {
     std::ostringstream console;
     Pc pc{Files(), {.console = &console}};
-    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<ScriptHost> host;
 
     explicit Runner(const std::string& script, int gap = 0) {
         // A wait after the script, so that the run does not end at the poll of its last command.
         std::istringstream in(script + "wait 5\n");
         std::string error;
-        host = std::make_unique<HeadlessHost>(
+        host = std::make_unique<ScriptHost>(
             std::make_unique<ScriptList>(test::parseScript(in, &error)), gap, pc.screen,
             pc.keyboard, pc.mouse, pc.virtualClock, pc.fm);
         EXPECT_EQ(error, "");

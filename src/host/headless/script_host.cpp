@@ -1,4 +1,4 @@
-#include "host/headless/headless_host.h"
+#include "host/headless/script_host.h"
 
 #include <csignal>
 #include <iostream>
@@ -13,12 +13,12 @@ volatile std::sig_atomic_t quitRequested = 0;
 
 }  // namespace
 
-void HeadlessHost::requestQuit() {
+void ScriptHost::requestQuit() {
     quitRequested = 1;
 }
 
-HeadlessHost::HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen,
-                           Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock, FmPorts& fm)
+ScriptHost::ScriptHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen,
+                       Keyboard& keyboard, MouseDriver& mouse, VirtualClock& clock, FmPorts& fm)
     : ownScript_(std::make_unique<ScriptPlayer>(std::move(script), gap)),
       script_(*ownScript_),
       screen_(screen),
@@ -27,8 +27,8 @@ HeadlessHost::HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen
       clock_(clock),
       fm_(fm) {}
 
-HeadlessHost::HeadlessHost(ScriptPlayer& script, Screen& screen, Keyboard& keyboard,
-                           MouseDriver& mouse, VirtualClock& clock, FmPorts& fm)
+ScriptHost::ScriptHost(ScriptPlayer& script, Screen& screen, Keyboard& keyboard, MouseDriver& mouse,
+                       VirtualClock& clock, FmPorts& fm)
     : script_(script),
       screen_(screen),
       keyboard_(keyboard),
@@ -36,7 +36,7 @@ HeadlessHost::HeadlessHost(ScriptPlayer& script, Screen& screen, Keyboard& keybo
       clock_(clock),
       fm_(fm) {}
 
-void HeadlessHost::poll() {
+void ScriptHost::poll() {
     if (quitRequested) throw QuitRequest{0};
     ++polls_;
     gaveInput_ = false;
@@ -74,7 +74,7 @@ void HeadlessHost::poll() {
     throw QuitRequest{0};
 }
 
-void HeadlessHost::execute(const ScriptCommand& c) {
+void ScriptHost::execute(const ScriptCommand& c) {
     switch (c.kind) {
         case ScriptCommand::Kind::Clock:
             clockGiven_ = true;

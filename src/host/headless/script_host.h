@@ -1,5 +1,5 @@
-// The program without a window: input from a script, a virtual clock, frames written as PNG
-// files, the slide-in unpaced.
+// A script as the program's host: its input at the polls, a virtual clock, frames written as PNG
+// files, the slide-in unpaced. The headless runner is one; the window plays --replay with one.
 #pragma once
 
 #include <memory>
@@ -19,16 +19,16 @@
 
 namespace gx {
 
-class HeadlessHost : public Pacer {
+class ScriptHost : public Pacer {
   public:
     static constexpr int kPollMs = 10;
 
     // The script is read as it plays, a command at a time. Throws ScriptError.
-    HeadlessHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen, Keyboard& keyboard,
-                 MouseDriver& mouse, VirtualClock& clock, FmPorts& fm);
+    ScriptHost(std::unique_ptr<ScriptSource> script, int gap, Screen& screen, Keyboard& keyboard,
+               MouseDriver& mouse, VirtualClock& clock, FmPorts& fm);
     // A script already under way, held by whoever made it (a watched session's).
-    HeadlessHost(ScriptPlayer& script, Screen& screen, Keyboard& keyboard, MouseDriver& mouse,
-                 VirtualClock& clock, FmPorts& fm);
+    ScriptHost(ScriptPlayer& script, Screen& screen, Keyboard& keyboard, MouseDriver& mouse,
+               VirtualClock& clock, FmPorts& fm);
 
     // Each poll advances the clock by 10 ms (until a clock line sets it) and carries out the
     // commands that are due. When the script has run out, the program is asked to end (a few

@@ -13,6 +13,13 @@ namespace {
 
 using WindowRooms = WindowTest;
 
+// A room made on the test's server, as a player makes one: its code, or "" (said) when it failed.
+std::string newRoom(const std::filesystem::path& dir) {
+    const test::Outcome made = test::runIn(dir, "'" GX_GAME "' --new-room --headless");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return made.status == 0 ? made.out.substr(0, made.out.find('\n')) : "";
+}
+
 bool saysSoon(const GameWindow& g, const std::string& words, int seconds = 30) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < until) {
@@ -26,9 +33,8 @@ TEST_F(WindowRooms, AWindowAndAHeadlessPlayerShareOneBoardThroughALostServer) {
     if (!test::haveProgram("nats-server")) GTEST_SKIP() << "nats-server is not installed";
     test::Server server(dir(), test::freePort());
     server.start();
-    const test::Outcome made = test::runIn(dir(), "'" GX_GAME "' --new-room --headless");
-    ASSERT_EQ(made.status, 0) << made.err;
-    const std::string code = made.out.substr(0, made.out.find('\n'));
+    const std::string code = newRoom(dir());
+    ASSERT_FALSE(code.empty());
 
     GameWindow game = startGame(
         {.scale = 2, .aspect = false, .more = {"--server", server.url(), "--join", code}});
@@ -103,9 +109,8 @@ TEST_F(WindowRooms, ACodeAskedForInTheWindowJoinsItsRoomAndStaysOffTheCommandLin
     if (!test::haveProgram("nats-server")) GTEST_SKIP() << "nats-server is not installed";
     test::Server server(dir(), test::freePort());
     server.start();
-    const test::Outcome made = test::runIn(dir(), "'" GX_GAME "' --new-room --headless");
-    ASSERT_EQ(made.status, 0) << made.err;
-    const std::string code = made.out.substr(0, made.out.find('\n'));
+    const std::string code = newRoom(dir());
+    ASSERT_FALSE(code.empty());
 
     GameWindow game =
         startGame({.scale = 2, .aspect = false, .more = {"--server", server.url(), "--join"}});

@@ -12,7 +12,6 @@
 namespace gx {
 namespace {
 
-constexpr char kBase32[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 constexpr uint8_t kSeedPrefix = 18 << 3;  // 'S'
 
 uint8_t prefixOf(KeyKind kind) {
@@ -39,30 +38,14 @@ uint16_t crc16(const uint8_t* data, size_t size) {
     return crc;
 }
 
-std::string base32(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (uint8_t b : bytes) {
-        acc = (acc << 8) | b;
-        bits += 8;
-        while (bits >= 5) {
-            out += kBase32[(acc >> (bits - 5)) & 31];
-            bits -= 5;
-        }
-    }
-    if (bits > 0) out += kBase32[(acc << (5 - bits)) & 31];
-    return out;
-}
-
 std::optional<std::vector<uint8_t>> unbase32(const std::string& text) {
     std::vector<uint8_t> out;
     uint32_t acc = 0;
     int bits = 0;
     for (char c : text) {
-        const char* at = std::strchr(kBase32, c);
+        const char* at = std::strchr(kBase32Letters, c);
         if (!at || c == '\0') return std::nullopt;
-        acc = (acc << 5) | static_cast<uint32_t>(at - kBase32);
+        acc = (acc << 5) | static_cast<uint32_t>(at - kBase32Letters);
         bits += 5;
         if (bits >= 8) {
             out.push_back(static_cast<uint8_t>(acc >> (bits - 8)));
@@ -103,6 +86,22 @@ Pkey privateKey(const KeyBytes& seed) {
 }
 
 }  // namespace
+
+std::string base32(const std::vector<uint8_t>& bytes, const char* alphabet) {
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (uint8_t b : bytes) {
+        acc = (acc << 8) | b;
+        bits += 8;
+        while (bits >= 5) {
+            out += alphabet[(acc >> (bits - 5)) & 31];
+            bits -= 5;
+        }
+    }
+    if (bits > 0) out += alphabet[(acc << (5 - bits)) & 31];
+    return out;
+}
 
 NKey::NKey(KeyKind kind, const KeyBytes& seed) : kind_(kind), seed_(seed) {
     Pkey key = privateKey(seed_);

@@ -12,6 +12,9 @@
 
 namespace gx {
 
+// RFC 4648's base-32 letters and digits.
+inline constexpr char kBase32Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
 enum class KeyKind { Operator, Account, User };
 
 using KeyBytes = std::array<uint8_t, 32>;
@@ -60,6 +63,10 @@ inline std::string base64Url(const std::string& text) {
 // by the caller), issued at `issuedAt` (seconds since 1970) to `subject` by `issuer`, signed.
 std::string signedToken(const NKey& issuer, const std::string& subject, const std::string& name,
                         const std::string& nats, int64_t issuedAt);
+
+// Bytes five bits a character in `alphabet` (32 characters), the last padded with zero bits;
+// NATS's keys use RFC 4648's letters and digits.
+std::string base32(const std::vector<uint8_t>& bytes, const char* alphabet = kBase32Letters);
 
 // Text as a JSON string, quotes included.
 std::string jsonString(const std::string& text);

@@ -49,17 +49,7 @@ std::string newRoomCode() {
     uint8_t bytes[15];
     randomBytes(bytes, sizeof bytes);
     // 120 bits, five at a time.
-    std::string chars;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (uint8_t b : bytes) {
-        acc = (acc << 8) | b;
-        bits += 8;
-        while (bits >= 5) {
-            chars += kDigits[(acc >> (bits - 5)) & 31];
-            bits -= 5;
-        }
-    }
+    const std::string chars = base32({bytes, bytes + sizeof bytes}, kDigits);
     return grouped(chars);
 }
 

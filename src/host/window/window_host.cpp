@@ -149,6 +149,8 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
 }
 
 WindowHost::Impl::~Impl() {
+    // The frame's place once more: its decorations may have come after the last move.
+    remember();
     if (settingsFile) settingsFile->flush(gx::nowNs(), true);
         // The test hook's thread first, then the sound; the gamepads, the presenting and the window
         // go with their parts.

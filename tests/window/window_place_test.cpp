@@ -78,8 +78,8 @@ std::optional<Placed> placeOf(const XServer& x, const GameWindow& game) {
         int left = 0, right = 0, top = 0, bottom = 0;
         const size_t eq = extents.find(" = ");
         if (eq == std::string::npos ||
-            std::sscanf(extents.c_str() + eq + 3, "%d, %d, %d, %d", &left, &right, &top,
-                        &bottom) != 4 ||
+            std::sscanf(extents.c_str() + eq + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom) !=
+                4 ||
             top == 0)
             return false;
         Placed p;

@@ -27,7 +27,7 @@ GX_WEB_PACKAGES=(emscripten dpkg-dev python3)
 # browser of its own).
 GX_WEB_TEST_PACKAGES=(chromium)
 GX_TEST_PACKAGES=(libgtest-dev googletest libbenchmark-dev clang-format clang-14 libclang-rt-14-dev
-                  xvfb xdotool x11-utils libxtst-dev imagemagick sox xauth man-db
+                  xvfb xdotool x11-utils openbox libxtst-dev imagemagick sox xauth man-db
                   desktop-file-utils hyperfine time "${GX_PACKAGE_PACKAGES[@]}" lintian
                   nats-server nftables iproute2 vde2 openssl caddy shellcheck)
 

@@ -42,6 +42,10 @@ int runWindow(const Options& given, Files files) {
     Pc pc(std::move(files), pcSettings(o));
     std::optional<SessionPlan> plan = sessionPlan(o);
     if (!plan) return 2;
+    // A plain start offers the last game; --resume and --replay have a game of their own, and
+    // --record's recording is of the session the start began.
+    std::optional<KeptJournal> last;
+    if (!o.resume && o.watchFile.empty() && o.record.empty()) last = lastGame(plan->journalFolder);
     WindowSettings settings = o.window;
     if (const char* log = std::getenv("GAMBOLIX_LATENCY_LOG")) settings.latencyLog = log;
     const std::unique_ptr<WindowHost> window =
@@ -50,23 +54,38 @@ int runWindow(const Options& given, Files files) {
     window->rememberIn(&settingsFile);
     std::signal(SIGHUP, onHangUp);
     std::signal(SIGQUIT, onHangUp);
-    // The recording's file is touched only now that there is a session to put in it; the
-    // journal's only with the session's first key or button.
-    Session session(std::move(*plan), pc);
-    if (session.recordFailed()) return 2;
-    const WindowRun run(session, *window);
+    for (;;) {
+        // The recording's file is touched only now that there is a session to put in it; the
+        // journal's only with the session's first key or button.
+        Session session(std::move(*plan), pc);
+        if (session.recordFailed()) return 2;
+        const WindowRun run(session, *window);
+        if (last) offerLastGame(*window, *last);
+        last.reset();
 
-    // The recording is complete once the program has ended, before any report waits for a key.
-    const RunEnd end = playSession(session, &o);
-    // A report on the screen stays until a key or the window's close; so does a watched session
-    // that ended by itself.
-    if (run.watching()) window->setReplayMark(ReplayMark::Ended);
-    if (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped ||
-        (end.kind == RunEnd::Left && run.watching()))
-        window->waitForKeyOrClose();
-    // A failed recording was reported when it failed.
-    if (session.recordFailed() && end.status == 0) return 1;
-    return end.status;
+        // The recording is complete once the program has ended, before any report waits for a
+        // key.
+        RunEnd end;
+        try {
+            end = playSession(session, &o);
+        } catch (TakeUpRequest& taken) {
+            // The new session is let go unwritten (the offer ends at its first input), and one
+            // that takes the game up starts on the same PC, as --resume starts.
+            plan = sessionPlan(o);
+            if (!plan) return 2;
+            plan->resume = std::move(taken.game);
+            continue;
+        }
+        // A report on the screen stays until a key or the window's close; so does a watched
+        // session that ended by itself.
+        if (run.watching()) window->setReplayMark(ReplayMark::Ended);
+        if (end.kind == RunEnd::Fatal || end.kind == RunEnd::Stopped ||
+            (end.kind == RunEnd::Left && run.watching()))
+            window->waitForKeyOrClose();
+        // A failed recording was reported when it failed.
+        if (session.recordFailed() && end.status == 0) return 1;
+        return end.status;
+    }
 }
 
 }  // namespace

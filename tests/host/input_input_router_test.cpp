@@ -47,6 +47,8 @@ const char* nameOf(HostKey k) {
             return "volume down";
         case HostKey::VolumeUp:
             return "volume up";
+        case HostKey::TakeUpLastGame:
+            return "take up";
         default:
             return "?";
     }
@@ -328,6 +330,88 @@ TEST(InputRouter, AHostEventTableForTheWindowAndThePage) {
         EXPECT_EQ(h.router.helpOpen(), c.helpAfter);
         EXPECT_EQ(h.mouse.buttons(), c.buttons);
     }
+}
+
+// While a start offers the last game, its key and the pad's right stick take it up; the first
+// key or press the program gets ends the offer, and the key is the program's again (as it always
+// is in the page, which never offers one).
+TEST(InputRouter, TheLastGameOfferedIsTakenUpUntilTheProgramGetsInput) {
+    const HostEvent r = key(kKeyR, 0, 'r'), typedR = text("r");
+    const HostEvent padAdded = HostEvent::pad(Kind::PadAdded, 1);
+    const HostEvent rightStick =
+        HostEvent::padButton(1, static_cast<int>(PadButton::RightStick), true, 0);
+    const struct Case {
+        const char* what;
+        Host host;
+        bool offered;
+        std::vector<HostEvent> events;
+        std::vector<std::string> keys;
+        std::vector<std::string> did;
+        bool offeredAfter;
+        bool help = false;
+    } cases[] = {
+        {"its key", Host::Window, true, {r, typedR}, {}, {"take up"}, true},
+        {"the pad's right stick",
+         Host::Window,
+         true,
+         {padAdded, rightStick},
+         {},
+         {"take up"},
+         true},
+        {"a move of the pointer first",
+         Host::Window,
+         true,
+         {HostEvent::motion({40, 50}), r, typedR},
+         {},
+         {"take up"},
+         true},
+        {"the window's own keys first",
+         Host::Window,
+         true,
+         {key(hid::kF9), r},
+         {},
+         {"mute", "take up"},
+         true},
+        {"not offered: the program's", Host::Window, false, {r, typedR}, {"r"}, {}, false},
+        {"not offered: the pad's button does nothing",
+         Host::Window,
+         false,
+         {padAdded, rightStick},
+         {},
+         {},
+         false},
+        {"a key first",
+         Host::Window,
+         true,
+         {key(kKeyX), text("x"), r, typedR},
+         {"x", "r"},
+         {},
+         false},
+        {"a press first", Host::Window, true, {button(1, true), r, typedR}, {"r"}, {}, false},
+        {"with Ctrl", Host::Window, true, {ctrl(kKeyR, 'r')}, {}, {}, true},
+        {"under the help it puts the help away",
+         Host::Window,
+         true,
+         {r, typedR},
+         {},
+         {"help away"},
+         true,
+         true},
+        {"the page's", Host::Page, false, {r, typedR}, {"r"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouterHost h(c.host);
+        h.router.showHelp(c.help);
+        h.router.offerLastGame(c.offered);
+        h.play(c.events);
+        EXPECT_EQ(h.keys(), c.keys);
+        EXPECT_EQ(h.did, c.did);
+        EXPECT_EQ(h.router.lastGameOffered(), c.offeredAfter);
+    }
+    // The fatal report ends at the key while nothing is offered.
+    RouterHost h(Host::Window);
+    EXPECT_TRUE(h.router.endsReport(r));
 }
 
 TEST(InputRouter, WatchingTheProgramGetsNothingAndUndoDoesNothing) {

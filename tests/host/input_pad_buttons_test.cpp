@@ -28,7 +28,8 @@ TEST(Gamepad, ButtonsAreTheMouseTheStepsAndTheGamesKeys) {
         {PadButton::DpadRight, {PadAction::Step, 0, s, 0, "", false, false}},
         {PadButton::Guide, {}},
         {PadButton::LeftStick, {}},
-        {PadButton::RightStick, {}},
+        {PadButton::RightStick,
+         {PadAction::Host, 0, 0, 0, "", false, false, HostKey::TakeUpLastGame}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(padAction(c.button), c.action) << "button " << static_cast<int>(c.button);

@@ -3,6 +3,7 @@
 // title.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,16 @@ TEST(Indicators, EachStateHasAMarkOfItsOwnInTheMarginAlone) {
         {.replay = ReplayMark::Ended},
         {.savedShot = "gambolix-2026-12-21-062518.png"},
         {.keyboardPointer = true, .muted = true, .replay = ReplayMark::Paused},
+        {.lastGame = LastGameMark{"", "09:05", 1, 'R'}},
+        {.lastGame = LastGameMark{"", "09:05", 12, 'R'}},
+        {.lastGame = LastGameMark{"DEC 20", "09:05", 12, 'R'}},
+        // Every mark a start can show with the last game's (a replay offers none).
+        {.keyboardPointer = true,
+         .muted = true,
+         .volumeShown = true,
+         .volume = 40,
+         .savedShot = "gambolix-2026-12-21-062518.png",
+         .lastGame = LastGameMark{"DEC 20", "09:05", 12, 'R'}},
     };
     std::set<std::vector<uint32_t>> seen;
     for (const IndicatorState& s : states) {
@@ -68,6 +79,30 @@ TEST(Indicators, TheMeterLightsATenthAStep) {
     for (int v = 0; v <= 100; v += 10) EXPECT_EQ(lit(v), step * v / 10) << v;
     EXPECT_EQ(lit(44), lit(40));
     EXPECT_EQ(lit(45), lit(50));
+}
+
+// The last game's mark: the time it was left, and its day only when that was not today; the key
+// is the keys table's.
+TEST(Indicators, TheLastGameSaysItsDayOnlyWhenItWasNotToday) {
+    std::tm at{};
+    at.tm_year = 126;
+    at.tm_mon = 11;
+    at.tm_mday = 21;
+    at.tm_hour = 14;
+    at.tm_min = 32;
+    at.tm_isdst = -1;
+    const std::time_t now = std::mktime(&at);
+    const struct {
+        std::time_t written;
+        LastGameMark mark;
+    } cases[] = {
+        {now - 3600, {"", "13:32", 3, 'R'}},
+        {now - 14 * 3600 - 32 * 60, {"", "00:00", 3, 'R'}},
+        {now - 14 * 3600 - 33 * 60, {"DEC 20", "23:59", 3, 'R'}},
+        {now - 365 * 86400, {"DEC 21", "14:32", 3, 'R'}},  // a year ago to the day
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lastGameMark(c.written, 3, now), c.mark) << c.mark.day << " " << c.mark.time;
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ using WindowHelp = WindowTest;
 
 constexpr int kBoardX0 = 131, kBoardY0 = 20, kBoardX1 = 290, kBoardY1 = 179;
 
-// The help's paper shows in the margin right of its text, where the game's screen is black.
+// The help's paper shows right of its text, where the game's screen is black: above the margin
+// the window's marks stand in, whose boxes are of that paper too.
 bool helpShows(const RgbImage& seen) {
-    const size_t at = (100 * 320 + 316) * 3;
+    const size_t at = (16 * 320 + 316) * 3;
     return seen.rgb[at] == 12 && seen.rgb[at + 1] == 16 && seen.rgb[at + 2] == 40;
 }
 

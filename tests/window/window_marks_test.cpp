@@ -9,35 +9,6 @@ namespace {
 
 using WindowMarks = WindowTest;
 
-// The frame `under` with the marks of `state` drawn over it, as the window shows it.
-RgbImage withMarks(const RgbImage& under, const IndicatorState& state) {
-    std::vector<uint32_t> frame(320 * 200);
-    for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = 0xFF000000u | uint32_t{under.rgb[3 * i]} << 16 |
-                   uint32_t{under.rgb[3 * i + 1]} << 8 | under.rgb[3 * i + 2];
-    drawIndicators(frame, state);
-    RgbImage out = under;
-    for (size_t i = 0; i < frame.size(); ++i)
-        for (int k = 0; k < 3; ++k) out.rgb[3 * i + k] = (frame[i] >> (16 - 8 * k)) & 0xFF;
-    return out;
-}
-
-// Waits until the margin (and the bottom line) shows the marks of `state` over `under`; the
-// difference when it never does.
-std::string marksShow(GameWindow& game, const RgbImage& under, const IndicatorState& state) {
-    const RgbImage expected = withMarks(under, state);
-    std::string diff;
-    eventually(
-        [&] {
-            const RgbImage seen = game.capture();
-            diff = differences(seen, expected, kIndicatorLeft, kIndicatorTop, 319, 180);
-            if (diff.empty()) diff = differences(seen, expected, 0, 188, 319, 199);
-            return diff.empty();
-        },
-        6);
-    return diff;
-}
-
 TEST_F(WindowMarks, TheKeyboardPointerTheSoundAndAScreenshot) {
     const std::optional<RgbImage> start = headlessShot(dir(), "", "start");
     ASSERT_TRUE(start);

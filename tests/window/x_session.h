@@ -498,6 +498,35 @@ inline std::string differencesBesideMarks(const RgbImage& a, const RgbImage& b, 
     return differences(a, b, 0, std::max(y0, kIndicatorTop), std::min(x1, kIndicatorLeft - 1), y1);
 }
 
+// The frame `under` with the marks of `state` drawn over it, as the window shows it.
+inline RgbImage withMarks(const RgbImage& under, const IndicatorState& state) {
+    std::vector<uint32_t> frame(320 * 200);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0xFF000000u | uint32_t{under.rgb[3 * i]} << 16 |
+                   uint32_t{under.rgb[3 * i + 1]} << 8 | under.rgb[3 * i + 2];
+    drawIndicators(frame, state);
+    RgbImage out = under;
+    for (size_t i = 0; i < frame.size(); ++i)
+        for (int k = 0; k < 3; ++k) out.rgb[3 * i + k] = (frame[i] >> (16 - 8 * k)) & 0xFF;
+    return out;
+}
+
+// Waits until the margin (and the bottom line) shows the marks of `state` over `under`; the
+// difference when it never does.
+inline std::string marksShow(GameWindow& game, const RgbImage& under, const IndicatorState& state) {
+    const RgbImage expected = withMarks(under, state);
+    std::string diff;
+    eventually(
+        [&] {
+            const RgbImage seen = game.capture();
+            diff = differences(seen, expected, kIndicatorLeft, kIndicatorTop, 319, 180);
+            if (diff.empty()) diff = differences(seen, expected, 0, 188, 319, 199);
+            return diff.empty();
+        },
+        6);
+    return diff;
+}
+
 // A window test: an X server of its own, or the test is skipped with the reason, and a scratch
 // folder of its own.
 class WindowTest : public ::testing::Test {

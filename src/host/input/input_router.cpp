@@ -34,6 +34,13 @@ InputRouter::InputRouter(Host host, Keyboard& keyboard, MouseDriver& mouse, Owne
       devices_(queue_),
       keys_(host == Host::Window) {
     queue_.setKeyOut([this](std::string key) { giveKey(std::move(key)); });
+    queue_.setInputHeard([this](const char* kind) {
+        if (kind[0] == 'b') offered_ = false;  // a press for the program
+        heard(kind);
+    });
+    devices_.setHostKey([this](HostKey key) {
+        if (ownKey(key)) act(key);
+    });
     devices_.setHelp([this] { return help_; }, [this](bool open) { putHelp(open); });
     devices_.setKeyboardPointerHeard([this](bool on) { owner_.keyboardPointerChanged(on); });
 }
@@ -114,7 +121,7 @@ bool InputRouter::keyDown(const HostEvent& e, bool oneButtonChange, PollTake& to
     }
     if (devices_.pointerKey(e.usage, true, (e.mods & keymod::kShift) != 0, isRepeat(e), e.atNs))
         return queue_.runEnds(oneButtonChange, took);
-    if (press.host != HostKey::None) {
+    if (ownKey(press.host)) {
         act(press.host);
         return false;
     }
@@ -172,7 +179,7 @@ bool InputRouter::endsReport(const HostEvent& e) {
             if (isRepeat(e) || isModifierKey(e.usage)) return false;
             const HostKey host = keys_.keyDown(e.usage, e.letter, e.mods).host;
             if (anytime(host)) owner_.hostKey(host);
-            return host == HostKey::None;
+            return !ownKey(host);
         }
         case Kind::PadButton:
             return e.down;
@@ -255,8 +262,7 @@ void InputRouter::watch(std::function<void(const std::string&)> watcher) {
 }
 
 void InputRouter::setInputHeard(std::function<void(const char*)> heard) {
-    heard_ = heard;
-    queue_.setInputHeard(std::move(heard));
+    heard_ = std::move(heard);
 }
 
 void InputRouter::showHelp(bool open) {
@@ -271,6 +277,7 @@ void InputRouter::putHelp(bool open) {
 
 void InputRouter::giveKey(std::string key) {
     if (watcher_) return watcher_(key);
+    offered_ = false;
     if (recorder_) recorder_->key(key);
     heard("key");
     keyboard_.push(std::move(key));  // a full buffer drops the key, as a PC's did

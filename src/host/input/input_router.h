@@ -104,6 +104,12 @@ class InputRouter {
     // buttons as they are now.
     void takeOver() { queue_.handToDriver(); }
 
+    // The last game offered at a start: while it is, its key and the pad's button for it take
+    // it up (the owner's hostKey); any key or press the program gets ends the offer, and its
+    // key is the program's again.
+    void offerLastGame(bool on) { offered_ = on; }
+    bool lastGameOffered() const { return offered_; }
+
     // The help, shown or put away by the host itself (its owner is not told).
     bool helpOpen() const { return help_; }
     void showHelp(bool open);
@@ -124,6 +130,11 @@ class InputRouter {
     // Shows or puts away the help, and tells the owner.
     void putHelp(bool open);
     void giveKey(std::string key);
+    // Whether a host key the table names is the host's now: taking up the last game only while
+    // it is offered.
+    bool ownKey(HostKey key) const {
+        return key != HostKey::None && (key != HostKey::TakeUpLastGame || offered_);
+    }
     void heard(const char* kind) {
         if (heard_) heard_(kind);
     }
@@ -135,6 +146,7 @@ class InputRouter {
     KeyTranslator keys_;
     bool help_ = false;
     bool dropText_ = false;  // the text of the key just pressed is not the program's
+    bool offered_ = false;   // the last game is offered
 
     ScriptRecorder* recorder_ = nullptr;
     VirtualClock* clock_ = nullptr;

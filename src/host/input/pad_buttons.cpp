@@ -43,6 +43,10 @@ PadAction padAction(PadButton b) {
         case PadButton::LeftShoulder:
             a.kind = PadAction::Help;
             break;
+        case PadButton::RightStick:
+            a.kind = PadAction::Host;
+            a.host = HostKey::TakeUpLastGame;
+            break;
         case PadButton::DpadUp:
             step(0, -1);
             break;

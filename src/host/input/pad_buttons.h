@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/input/steps.h"
+#include "host/shared/keys.h"
 
 namespace gx {
 
@@ -33,16 +34,18 @@ enum class PadButton {
 // also the new game's, so it is given at once only while no pointer move has followed the last
 // press of the right button (the only time a question can be waiting; otherwise the program
 // throws the key away), and otherwise only once held, as Start's is. RB drops without judging;
-// Start held is a new game, Back held leaves; LB shows the help. The keys of RB, Start and Back
+// Start held is a new game, Back held leaves; LB shows the help; the right stick pressed (RS) is
+// the key that takes up the last game while a start offers it. The keys of RB, Start and Back
 // come after a nudge of the pointer, as a person moves the mouse a little before a key command:
 // the program takes no key after a click or another key until the pointer has moved.
 struct PadAction {
-    enum Kind { None, MouseButton, Step, Key, CastleNo, Help } kind = None;
-    int button = 0;      // MouseButton: 1 left, 2 right
-    int dx = 0, dy = 0;  // Step
-    std::string key;     // Key: the key's text
-    bool held = false;   // Key: given only once held for kHoldToConfirmNs
-    bool nudge = false;  // Key: the pointer nudged first
+    enum Kind { None, MouseButton, Step, Key, CastleNo, Help, Host } kind = None;
+    int button = 0;                // MouseButton: 1 left, 2 right
+    int dx = 0, dy = 0;            // Step
+    std::string key;               // Key: the key's text
+    bool held = false;             // Key: given only once held for kHoldToConfirmNs
+    bool nudge = false;            // Key: the pointer nudged first
+    HostKey host = HostKey::None;  // Host: one of the host's own keys, at the press
     bool operator==(const PadAction&) const = default;
 };
 PadAction padAction(PadButton b);

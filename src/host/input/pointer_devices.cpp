@@ -139,6 +139,9 @@ bool PointerDevices::padButton(int id, int button, bool down, uint64_t now, bool
         case PadAction::Help:
             if (down) showHelp(true);
             break;
+        case PadAction::Host:
+            if (down && hostKey_) hostKey_(a.host);
+            break;
         case PadAction::None:
             break;
     }

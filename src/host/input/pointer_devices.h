@@ -36,6 +36,8 @@ class PointerDevices {
         helpOpen_ = std::move(open);
         showHelp_ = std::move(show);
     }
+    // What a pad's button that is one of the host's own keys does (PadAction::Host).
+    void setHostKey(std::function<void(HostKey)> key) { hostKey_ = std::move(key); }
     // Told when the keyboard pointer goes on or off (the window's title says so).
     void setKeyboardPointerHeard(std::function<void(bool)> heard) {
         keyboardPointerHeard_ = std::move(heard);
@@ -92,6 +94,7 @@ class PointerDevices {
     std::function<bool()> helpOpen_;
     std::function<void(bool)> showHelp_;
     std::function<void(bool)> keyboardPointerHeard_;
+    std::function<void(HostKey)> hostKey_;
 
     std::vector<Pad> pads_;
     // Held directions by source and key: the keyboard pointer's keys, a pad's d-pad buttons.

@@ -67,25 +67,6 @@ bool locked(const std::string& path) {
     return held;
 }
 
-// The last board line of a journal: "# board MOVES POSITION".
-void readBoardLine(KeptJournal& j) {
-    try {
-        LineReader in(j.path, j.path, false);
-        for (std::string line; in.next(&line);) {
-            if (line.rfind("# board ", 0) != 0) continue;
-            const size_t blank = line.find(' ', 8);
-            int moves = 0;
-            if (blank == std::string::npos ||
-                !wholeNumber(line.substr(8, blank - 8), 0, INT32_MAX, &moves))
-                continue;
-            j.moves = moves;
-            j.position = line.substr(blank + 1);
-        }
-    } catch (const ScriptError&) {
-        // A line too long, or no regular file: the board is not known.
-    }
-}
-
 }  // namespace
 
 std::string journalName(std::time_t start, long pid) {
@@ -170,6 +151,24 @@ std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards
         return a.written != b.written ? a.written > b.written : a.id > b.id;
     });
     return kept;
+}
+
+void readBoardLine(KeptJournal& j) {
+    try {
+        LineReader in(j.path, j.path, false);
+        for (std::string line; in.next(&line);) {
+            if (line.rfind("# board ", 0) != 0) continue;
+            const size_t blank = line.find(' ', 8);
+            int moves = 0;
+            if (blank == std::string::npos ||
+                !wholeNumber(line.substr(8, blank - 8), 0, INT32_MAX, &moves))
+                continue;
+            j.moves = moves;
+            j.position = line.substr(blank + 1);
+        }
+    } catch (const ScriptError&) {
+        // A line too long, or no regular file: the board is not known.
+    }
 }
 
 JournalFile::JournalFile(std::string folder, std::string name, int keep)

@@ -57,6 +57,9 @@ struct KeptJournal {
 // The journals in `folder`, the last written first; with `withBoards`, each read for its last
 // board line too (a whole journal read: only the listing needs it).
 std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards = false);
+// Reads a kept journal's last board line ("# board MOVES POSITION") into its moves and position;
+// they stay unknown when it has none or cannot be read.
+void readBoardLine(KeptJournal& j);
 
 // The journal's file. Each chunk goes to the kernel at once, whole lines or nothing (a kill loses
 // nothing written); a thread syncs the file to the disk within a second of each write, and the

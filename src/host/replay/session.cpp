@@ -77,6 +77,19 @@ std::optional<ResumedGame> findResumed(const std::string& folder, const std::str
     return game;
 }
 
+std::optional<KeptJournal> lastGame(const std::string& folder) {
+    if (folder.empty()) return std::nullopt;
+    for (KeptJournal& j : keptJournals(folder)) {
+        if (j.inUse) continue;
+        InputHistory history;
+        std::string error;
+        if (!loadJournal(j.path, history, &error, false)) continue;
+        readBoardLine(j);
+        return std::move(j);
+    }
+    return std::nullopt;
+}
+
 Session::Session(SessionPlan plan, Pc& pc) : plan_(std::move(plan)), pc_(pc), replayer_(pc) {
     if (!plan_.record.empty()) {
         record_ = std::make_unique<RecordFile>(plan_.record);

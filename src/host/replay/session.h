@@ -38,6 +38,11 @@ struct ResumedGame {
 std::optional<ResumedGame> findResumed(const std::string& folder, const std::string& named,
                                        std::string* refusal);
 
+// The game a plain start offers to take up: the journal in `folder` that --resume would take up
+// now (the last written that can be), passing over one that a running copy is still writing;
+// with its last board. Nothing when there is none; nothing is said.
+std::optional<KeptJournal> lastGame(const std::string& folder);
+
 struct SessionPlan {
     std::string record;  // --record's file; "" for none
     // A journal of its own in `journalFolder` (none there: said, and the game goes on without

@@ -1,8 +1,12 @@
 #include "host/shared/indicators.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
+#include "host/shared/window_keys.h"
 #include "machine/screen.h"
 
 namespace gx {
@@ -116,7 +120,60 @@ int widthOf(const Art& art) {
     return w;
 }
 
+// Letters three pixels wide and five high, a pixel apart, for words in the narrow margin: each
+// row a number of three bits, the left pixel the highest.
+constexpr char kSmallChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:";
+constexpr uint8_t kSmallGlyphs[][5] = {
+    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7},  // A-E
+    {7, 4, 6, 4, 4}, {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2},  // F-J
+    {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7}, {5, 7, 5, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2},  // K-O
+    {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5}, {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2},  // P-T
+    {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 5, 7, 5}, {5, 5, 2, 5, 5}, {5, 5, 2, 2, 2},  // U-Y
+    {7, 1, 2, 4, 7}, {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {6, 1, 2, 4, 7}, {6, 1, 2, 1, 6},  // Z-3
+    {5, 5, 7, 1, 1}, {7, 4, 6, 1, 6}, {3, 4, 7, 5, 7}, {7, 1, 2, 2, 2}, {7, 5, 7, 5, 7},  // 4-8
+    {7, 5, 7, 1, 6}, {0, 2, 0, 2, 0},                                                     // 9, :
+};
+constexpr int kSmallAdvance = 4, kSmallLine = 6;
+
+// A line of the small letters centred in the margin at `y`; what they lack is left blank.
+void drawSmall(std::span<uint32_t> frame, const std::string& text, int y, uint32_t colour) {
+    const int width = static_cast<int>(text.size()) * kSmallAdvance - 1;
+    int x = kIndicatorLeft + (kBoxWidth - width) / 2;
+    for (const char ch : text) {
+        const char* at = std::strchr(kSmallChars, std::toupper(static_cast<unsigned char>(ch)));
+        if (ch != '\0' && at) {
+            const uint8_t* glyph = kSmallGlyphs[at - kSmallChars];
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (glyph[row] & (4 >> col)) put(frame, x + col, y + row, colour);
+        }
+        x += kSmallAdvance;
+    }
+}
+
 }  // namespace
+
+LastGameMark lastGameMark(std::time_t written, int moves, std::time_t now) {
+    LastGameMark mark;
+    std::tm at{}, today{};
+    localtime_r(&written, &at);
+    localtime_r(&now, &today);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M", &at);
+    mark.time = text;
+    if (at.tm_year != today.tm_year || at.tm_yday != today.tm_yday) {
+        static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        mark.day = std::string(kMonths[at.tm_mon]) + " " + std::to_string(at.tm_mday);
+    }
+    mark.moves = moves;
+    for (const WindowKey& row : kWindowKeys)
+        if (row.key == HostKey::TakeUpLastGame && row.letter != 0) {
+            mark.key = static_cast<char>(std::toupper(static_cast<unsigned char>(row.letter)));
+            break;
+        }
+    return mark;
+}
 
 void drawIndicators(std::span<uint32_t> frame, const IndicatorState& s, const HelpColours& c) {
     if (frame.size() < static_cast<size_t>(Screen::kWidth) * Screen::kHeight) return;
@@ -155,6 +212,34 @@ void drawIndicators(std::span<uint32_t> frame, const IndicatorState& s, const He
             drawText(frame, percent,
                      kIndicatorLeft + (kBoxWidth - 8 * static_cast<int>(percent.size())) / 2,
                      y + 15 + 32, s.muted ? c.dim : c.ink);
+        }
+        y += h + 3;
+    }
+    if (s.lastGame) {
+        // "Last game", when, the moves; the key, as a key cap; "takes it up".
+        const LastGameMark& g = *s.lastGame;
+        std::vector<std::string> above = {"LAST", "GAME"};
+        if (!g.day.empty()) above.push_back(g.day);
+        above.push_back(g.time);
+        above.push_back(std::to_string(g.moves));
+        above.push_back(g.moves == 1 ? "MOVE" : "MOVES");
+        const char* const below[] = {"TAKES", "IT UP"};
+        const int capTop = y + 3 + kSmallLine * static_cast<int>(above.size()) + 1;
+        const int h = capTop - y + 12 + 3 + kSmallLine * 2 + 1;
+        fill(frame, kIndicatorLeft, y, kBoxWidth, h, c.paper);
+        int line = y + 3;
+        for (const std::string& text : above) {
+            drawSmall(frame, text, line, c.ink);
+            line += kSmallLine;
+        }
+        const int capLeft = kIndicatorLeft + (kBoxWidth - 12) / 2;
+        fill(frame, capLeft, capTop, 12, 12, c.accent);
+        fill(frame, capLeft + 1, capTop + 1, 10, 10, c.paper);
+        drawText(frame, std::string(1, g.key), capLeft + 2, capTop + 2, c.accent);
+        line = capTop + 12 + 3;
+        for (const char* text : below) {
+            drawSmall(frame, text, line, c.ink);
+            line += kSmallLine;
         }
         y += h + 3;
     }

@@ -7,10 +7,14 @@
 //   - the sound muted: a speaker crossed out; after a sound key, for a moment, the volume as a
 //     meter of ten steps and its percent;
 //   - watching a replay: playing (a triangle), paused (two bars), at its end (a square);
-//   - a screenshot saved: its file's name along the bottom, for a moment.
+//   - a screenshot saved: its file's name along the bottom, for a moment;
+//   - the last game offered at a start: when it was left, its moves, and the key that takes it
+//     up, in small letters of its own (the margin is too narrow for the game's font).
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +24,19 @@ namespace gx {
 
 enum class ReplayMark { None, Playing, Paused, Ended };
 
+// The last game as its mark offers it: the day its journal was last written ("" for today), the
+// time, its moves, and the key that takes it up.
+struct LastGameMark {
+    std::string day;   // "DEC 21"
+    std::string time;  // "14:32"
+    int moves = 0;
+    char key = 'R';
+    bool operator==(const LastGameMark&) const = default;
+};
+// The mark for a game whose journal was last written at `written`, seen at `now`; the key is the
+// window's keys table's.
+LastGameMark lastGameMark(std::time_t written, int moves, std::time_t now);
+
 struct IndicatorState {
     bool keyboardPointer = false;
     bool keyboardPointerOff = false;  // just turned off: shown crossed out for a moment
@@ -28,6 +45,7 @@ struct IndicatorState {
     int volume = 100;
     ReplayMark replay = ReplayMark::None;
     std::string savedShot = {};  // the screenshot's name, for a moment after it was saved
+    std::optional<LastGameMark> lastGame = {};  // offered, for a few seconds after a start
     bool operator==(const IndicatorState&) const = default;
 };
 
@@ -37,6 +55,8 @@ inline constexpr int kIndicatorLeft = 293, kIndicatorRight = 319, kIndicatorTop 
 
 // How long a moment's mark stays.
 inline constexpr uint64_t kIndicatorMomentNs = 2'500'000'000;
+// How long the last game is offered at a start, from when it first shows.
+inline constexpr uint64_t kLastGameOfferedNs = 10'000'000'000;
 
 // Draws the marks over a 320x200 frame, in the help's colours.
 void drawIndicators(std::span<uint32_t> frame, const IndicatorState& state,

@@ -39,6 +39,7 @@ enum class HostKey {
     Mute,              // F9: the sound muted or heard again
     VolumeDown,        // F10
     VolumeUp,          // F11
+    TakeUpLastGame,    // r, while the last game is offered at a start (else the program's key)
 };
 
 // Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for

@@ -51,6 +51,7 @@ inline constexpr WindowKey kWindowKeys[] = {
     {hid::kF2,          0,     0,                             0,                              HostKey::KeyboardPointer,  false,  false, PageKey::Host},
     {hid::kF9,          0,     0,                             0,                              HostKey::Mute,             true,   true,  PageKey::Host},
     {hid::kF10,         0,     0,                             0,                              HostKey::VolumeDown,       true,   true,  PageKey::Host},
+    {0,                 'r',   0,                             keymod::kCtrl | keymod::kAlt,   HostKey::TakeUpLastGame,   false,  false, PageKey::Host},
     {hid::kUp,          0,     0,                             0,                              HostKey::None,             false,  false, PageKey::HelpScroll},
     {hid::kDown,        0,     0,                             0,                              HostKey::None,             false,  false, PageKey::HelpScroll},
     {hid::kPageUp,      0,     0,                             0,                              HostKey::None,             false,  false, PageKey::HelpScroll},

@@ -55,22 +55,26 @@ void EventPump::wakeFromAnyThread() {
 }
 
 bool EventPump::windowChanged(uint8_t event) {
+    // The size is taken again at every change of the window: SDL's own idea of it can be wrong,
+    // and nothing else would say so.
+    const bool resized = window_.refreshSize() || event == SDL_WINDOWEVENT_SIZE_CHANGED;
+    if (resized) owner_.sizeChanged();
     switch (event) {
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             owner_.displayChanged();
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            owner_.sizeChanged();
-            break;
         case SDL_WINDOWEVENT_MOVED:
             owner_.moved();
-            return false;
+            if (!resized) return false;
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             break;
         default:
-            return false;
+            if (!resized) return false;
+            break;
     }
     owner_.exposed();
     return true;

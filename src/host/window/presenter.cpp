@@ -98,7 +98,7 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
 
     if (surface_ && !pictureChanged && !tracker_.redrawNeeded() && overlay == 0 &&
         tracker_.shownOverlay() == 0 && shownFrame_.size() == picture_.size() &&
-        fitPicture({surface_->w, surface_->h}, aspect_) == placed_) {
+        surfacePlace() == placed_) {
         // The most common frame of all: only the pointer has moved over a still picture.
         presentPointerMove(pointer);
     } else {
@@ -122,6 +122,13 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
     tracker_.shown(screen, pointer, screenChanged, overlay);
     if (surfaceLost_) tracker_.redraw();  // a failed update is drawn in full at the next frame
     return true;
+}
+
+// The picture's place in the surface: laid out for the window's size as the window system has
+// it, which a surface of SDL's may exceed (full screen without a window manager).
+Rect Presenter::surfacePlace() const {
+    const Size shown = window_.pixelSize();
+    return fitPicture({std::min(shown.w, surface_->w), std::min(shown.h, surface_->h)}, aspect_);
 }
 
 // The overlays' colours in the target's pixel format.
@@ -183,7 +190,7 @@ void Presenter::presentPointerMove(const PointerState& pointer) {
 }
 
 void Presenter::presentToSurface() {
-    const Rect where = fitPicture({surface_->w, surface_->h}, aspect_);
+    const Rect where = surfacePlace();
     const bool full =
         tracker_.redrawNeeded() || where != placed_ || shownFrame_.size() != frame_.size();
     if (where != placed_) {

@@ -53,6 +53,7 @@ class Presenter {
 
   private:
     void presentToSurface();
+    Rect surfacePlace() const;
     SDL_Rect scaleIntoSurface(const Rect& band, const std::vector<uint32_t>& from);
     void drawArrow(std::vector<uint32_t>& into, const PointerState& pointer);
     HelpColours colours() const;

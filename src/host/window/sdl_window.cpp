@@ -107,6 +107,8 @@ SdlWindow::SdlWindow(const WindowSettings& settings) : aspect_(settings.aspect) 
     }
     const Size least = pictureUnits(settings.aspect);
     SDL_SetWindowMinimumSize(window_, least.w, least.h);
+    windowed_ = size;
+    refreshSize();
 }
 
 SdlWindow::~SdlWindow() {
@@ -114,16 +116,20 @@ SdlWindow::~SdlWindow() {
     SDL_Quit();
 }
 
-Size SdlWindow::size() const {
-    Size win;
-    SDL_GetWindowSize(window_, &win.w, &win.h);
-    return win;
-}
-
-Size SdlWindow::pixelSize() const {
-    Size px;
-    SDL_GetWindowSizeInPixels(window_, &px.w, &px.h);
-    return px;
+bool SdlWindow::refreshSize() {
+    const Size was = size_, wasPixels = pixels_;
+    SDL_GetWindowSize(window_, &size_.w, &size_.h);
+    SDL_GetWindowSizeInPixels(window_, &pixels_.w, &pixels_.h);
+    // What the X server has is what shows; the drawable's pixels keep SDL's ratio to it.
+    Size real;
+    if (x11WindowSize(window_, &real.w, &real.h) && real.w > 0 && real.h > 0 && real != size_) {
+        if (size_.w > 0 && size_.h > 0)
+            pixels_ = {static_cast<int>(static_cast<long>(real.w) * pixels_.w / size_.w),
+                       static_cast<int>(static_cast<long>(real.h) * pixels_.h / size_.h)};
+        size_ = real;
+    }
+    if (!fullscreen() && size_.w > 0 && size_.h > 0) windowed_ = size_;
+    return size_ != was || pixels_ != wasPixels;
 }
 
 PixelSpot SdlWindow::spotAt(int x, int y) const {
@@ -139,6 +145,12 @@ PixelSpot SdlWindow::spotAt(int x, int y) const {
 PixelSpot SdlWindow::place() const {
     PixelSpot at;
     SDL_GetWindowPosition(window_, &at.x, &at.y);
+    // A window manager puts the frame where a window is asked to open, and the inside within it.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        at.x -= left;
+        at.y -= top;
+    }
     return at;
 }
 
@@ -147,7 +159,20 @@ bool SdlWindow::fullscreen() const {
 }
 
 void SdlWindow::toggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!fullscreen()) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        // A window manager gives the window its size back; without one its size never changed,
+        // but SDL would take it to be the screen's from now on.
+        const Size back = windowed_;
+        SDL_SetWindowSize(window_, back.w, back.h);
+        // Until the window manager has answered, the window may still be the screen's size.
+        refreshSize();
+        windowed_ = back;
+        return;
+    }
+    refreshSize();
 }
 
 void SdlWindow::setTitle(const std::string& title) {

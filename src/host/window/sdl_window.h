@@ -1,6 +1,8 @@
 // The window itself: SDL's video started for a desktop's display, the window opened at its
 // scale (or the size and place it was left at), its title and full screen; SDL closed again when
-// it goes.
+// it goes. Its size is the one the window system gives it, which SDL's own idea of it can miss
+// (full screen without a window manager); its place is its frame's, the window manager's title
+// bar and borders included, which is where a window is asked to open.
 #pragma once
 
 #include <SDL.h>
@@ -22,14 +24,20 @@ class SdlWindow {
 
     SDL_Window* get() const { return window_; }
     // The window's size in window units, as events report points.
-    Size size() const;
+    Size size() const { return size_; }
     // Its drawable's size in pixels: the window units on most desktops, more on one that scales.
-    Size pixelSize() const;
+    Size pixelSize() const { return pixels_; }
+    // Takes the size from the window system again, after the window may have changed; whether it
+    // differs from what it was.
+    bool refreshSize();
     // The picture pixel shown at a window point, through the letterbox's bars.
     PixelSpot spotAt(int x, int y) const;
-    // Where the window is on the desktop, in window units.
+    // Where the window's frame is on the desktop, in window units: the place the window is
+    // asked to open at. Before the window manager has framed the window (and just after full
+    // screen) its decorations are not known yet, and this is the inside's place.
     PixelSpot place() const;
     bool fullscreen() const;
+    // Full screen on or off; leaving it, the window takes its size from before again.
     void toggleFullscreen();
     void setTitle(const std::string& title);
     // The display's refresh period (60 Hz when the display does not say).
@@ -42,6 +50,8 @@ class SdlWindow {
   private:
     const bool aspect_;
     SDL_Window* window_ = nullptr;
+    Size size_, pixels_;
+    Size windowed_;  // the size out of full screen
 };
 
 // Steady time in nanoseconds, as every part of the window counts it.

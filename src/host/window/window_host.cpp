@@ -101,6 +101,10 @@ struct WindowHost::Impl final : PollHost, InputRouter::Owner, EventPump::Owner {
     uint64_t volumeUntilNs = 0, pointerOffUntilNs = 0, shotUntilNs = 0;
     std::string savedShot;
     ReplayMark replay = ReplayMark::None;
+    // The last game offered, until then (0 until it first shows), and what taking it up does.
+    LastGameMark lastGame;
+    uint64_t lastGameUntilNs = 0;
+    std::function<void()> takeUp;
 
     SettingsFile* settingsFile = nullptr;
     // The window as the settings last knew it.
@@ -149,6 +153,8 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
 }
 
 WindowHost::Impl::~Impl() {
+    // The frame's place once more: its decorations may have come after the last move.
+    remember();
     if (settingsFile) settingsFile->flush(gx::nowNs(), true);
         // The test hook's thread first, then the sound; the gamepads, the presenting and the window
         // go with their parts.
@@ -239,6 +245,10 @@ void WindowHost::Impl::hostKey(HostKey key) {
             soundChanged();
             break;
         }
+        case HostKey::TakeUpLastGame:
+            router.offerLastGame(false);
+            if (takeUp) takeUp();  // ends the session in play, or says why it cannot
+            break;
         default:  // the help, the keyboard pointer, undo and redo are the router's
             break;
     }
@@ -303,6 +313,12 @@ Overlays WindowHost::Impl::overlays() {
     marks.volumeShown = now < volumeUntilNs;
     marks.replay = replay;
     if (now < shotUntilNs) marks.savedShot = savedShot;
+    if (router.lastGameOffered()) {
+        // Its seconds count from when it first shows: a slow start takes none of them.
+        if (lastGameUntilNs == 0) lastGameUntilNs = now + kLastGameOfferedNs;
+        if (now >= lastGameUntilNs) router.offerLastGame(false);
+    }
+    if (router.lastGameOffered()) marks.lastGame = lastGame;
     return {router.helpOpen(), prompt, promptSerial, &noticeText, noticeSerial, marks};
 }
 
@@ -338,8 +354,9 @@ void WindowHost::Impl::showUntil(const std::function<bool()>& ended) {
 
 void WindowHost::waitForKeyOrClose() {
     Impl& h = *impl_;
-    // The report shows at once, whatever the help was showing.
+    // The report shows at once, whatever the help or the offer of the last game was showing.
     h.router.showHelp(false);
+    h.router.offerLastGame(false);
     // Only a key pressed from now on counts: drop the key events already waiting.
     h.events.dropWaitingKeys();
     h.showUntil([&h] { return h.events.reportEnded(); });
@@ -415,6 +432,13 @@ void WindowHost::setUndoRedo(std::function<void()> undo, std::function<void()> r
 
 void WindowHost::watch(std::function<void(const std::string&)> watcher) {
     impl_->router.watch(std::move(watcher));
+}
+
+void WindowHost::offerLastGame(const LastGameMark& mark, std::function<void()> takeUp) {
+    impl_->lastGame = mark;
+    impl_->lastGameUntilNs = 0;  // until it first shows
+    impl_->takeUp = std::move(takeUp);
+    impl_->router.offerLastGame(true);
 }
 
 void WindowHost::takeOver() {

@@ -1,10 +1,10 @@
 // The program in an SDL2 window: the screen shown scaled, the keyboard and mouse fed from the
 // window's events, the FM chip's sound played on the audio device. It also keeps the keys of its
-// own (Alt+Enter, F1, F2, F12, undo and redo) and hands every poll to the recorder. The window is
-// composed of parts that each own their state: the window itself, presenting, sound, the
-// gamepads, the event pump (SDL's events as host events) and the input router it feeds, and the
-// sleep; the shared poll policy decides when it answers, shows and sleeps. Nothing SDL shows
-// here.
+// own (Alt+Enter, F1, F2, F12, undo and redo, the last game taken up) and hands every poll to the
+// recorder. The window is composed of parts that each own their state: the window itself,
+// presenting, sound, the gamepads, the event pump (SDL's events as host events) and the input
+// router it feeds, and the sleep; the shared poll policy decides when it answers, shows and
+// sleeps. Nothing SDL shows here.
 #pragma once
 
 #include <functional>
@@ -73,6 +73,12 @@ class WindowHost : public Pacer {
     // A replay has put a new program on the machine: it takes over the pointer's place and the
     // buttons as they are now, and its screen is shown at the next poll.
     void takeOver();
+
+    // ---- the last game ----
+    // Offers the last game in the margin (`mark`) for a few seconds from when it first shows;
+    // its key or the pad's button for it does `takeUp` while it is offered. The first key or
+    // press the program gets puts it away, as the seconds' end does.
+    void offerLastGame(const LastGameMark& mark, std::function<void()> takeUp);
 
   private:
     struct Impl;

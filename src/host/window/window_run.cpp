@@ -1,5 +1,7 @@
 #include "host/window/window_run.h"
 
+#include <algorithm>
+#include <ctime>
 #include <iostream>
 
 namespace gx {
@@ -21,6 +23,25 @@ void sayWhenTheJournalStops(JournalFile& journal, WindowHost& window) {
         window.notice("The journal stopped: " +
                       (cut == std::string::npos ? message : message.substr(cut + 2)));
     });
+}
+
+void offerLastGame(WindowHost& window, const KeptJournal& last) {
+    window.offerLastGame(lastGameMark(last.written, std::max(last.moves, 0), std::time(nullptr)),
+                         [&window, path = last.path] {
+                             std::string refusal;
+                             std::optional<ResumedGame> game = findResumed("", path, &refusal);
+                             if (!game) {
+                                 // Gone or changed since the start (another copy removed it, say).
+                                 std::cerr << "gambolix: " << refusal << '\n';
+                                 std::string why =
+                                     refusal.substr(0, refusal.rfind("; nothing was changed"));
+                                 if (const size_t cut = why.rfind(": "); cut != std::string::npos)
+                                     why.erase(0, cut + 2);
+                                 window.notice("The last game cannot be taken up: " + why);
+                                 return;
+                             }
+                             throw TakeUpRequest{std::move(*game)};
+                         });
 }
 
 WindowRun::WindowRun(Session& session, WindowHost& window) {

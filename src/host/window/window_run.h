@@ -23,6 +23,17 @@ std::unique_ptr<WindowHost> openWindow(const WindowSettings& settings, Screen& s
 // system's reason ("No space left on device").
 void sayWhenTheJournalStops(JournalFile& journal, WindowHost& window);
 
+// The last game taken up at a start: the session in play ends with it (thrown from the window's
+// poll), and the entry point starts the session again with the game, as --resume would have.
+struct TakeUpRequest {
+    ResumedGame game;
+};
+
+// Offers `last` (host/replay/session.h's lastGame) in the window for a few seconds; its key or
+// button throws TakeUpRequest with the game, read again then, or, when it can no longer be taken
+// up, says why in one line and on the picture, and the new game goes on.
+void offerLastGame(WindowHost& window, const KeptJournal& last);
+
 class WindowRun {
   public:
     // Sets the session up to play in `window`. A resumed game is replayed by the first program

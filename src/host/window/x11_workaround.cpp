@@ -13,6 +13,13 @@ namespace {
 
 XErrorHandler xlibHandler = nullptr;
 
+// Xlib's function of that name, from the library SDL loads itself (held for the program's life),
+// or null.
+void* xlibFunction(const char* name) {
+    static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    return x11 ? dlsym(x11, name) : nullptr;
+}
+
 int onXError(Display* display, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     return xlibHandler ? xlibHandler(display, e) : 0;
@@ -31,11 +38,8 @@ void forgiveStaleWakeups() {
     static bool installed = false;
     if (installed || !std::getenv("DISPLAY")) return;
     installed = true;
-    // The library SDL loads itself, held for the program's life.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11) return;
     using SetHandler = XErrorHandler (*)(XErrorHandler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+    if (auto set = reinterpret_cast<SetHandler>(xlibFunction("XSetErrorHandler")))
         xlibHandler = set(onXError);
 }
 
@@ -45,6 +49,20 @@ int x11ConnectionFd(SDL_Window* window) {
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return -1;
     return ConnectionNumber(info.info.x11.display);
+}
+
+bool x11WindowSize(SDL_Window* window, int* w, int* h) {
+    using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    static const auto get = reinterpret_cast<GetAttributes>(xlibFunction("XGetWindowAttributes"));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!get || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes a{};
+    if (get(info.info.x11.display, info.info.x11.window, &a) == 0) return false;
+    *w = a.width;
+    *h = a.height;
+    return true;
 }
 
 }  // namespace gx

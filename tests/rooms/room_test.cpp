@@ -15,20 +15,20 @@
 namespace gx::test {
 namespace {
 
-// The scripts: A moves e2-e4 at about 0.5 s, then g1-f3 at 5 s; B e7-e5 at 2.5 s, then b8-c6 at
-// 7 s, so that no two players' moves meet even on a busy machine (two at once would be one
-// pointer's to take, and the other's dropped); each ends with 4 s without input. A watcher stays
-// as long as both.
+// The scripts: A moves e2-e4 at about 0.5 s, then g1-f3 at 8.5 s; B e7-e5 at 4.5 s, then b8-c6 at
+// 12.5 s, so that no two players' moves meet even on a busy machine, where one may join a second
+// or two after the other (two at once would be one pointer's to take, and the other's dropped);
+// each ends with 4 s without input. A watcher stays as long as both.
 const char* const kScriptA =
     "gap 5\nwait 50\n"
     "move 442 150\nclick left\nmove 442 110\nclick right\n"
-    "wait 450\n"
+    "wait 800\n"
     "move 522 170\nclick left\nmove 482 130\nclick right\n"
-    "wait 600\n";
+    "wait 800\n";
 const char* const kScriptB =
-    "wait 250\ngap 5\n"
+    "wait 450\ngap 5\n"
     "move 442 50\nclick left\nmove 442 90\nclick right\n"
-    "wait 450\n"
+    "wait 800\n"
     "move 322 10\nclick left\nmove 362 50\nclick right\n"
     "wait 400\n";
 // The same four moves at one PC, for the board they leave.
@@ -45,7 +45,7 @@ class Rooms : public ::testing::Test {
         isolated = ownNetwork();
         dir.write("a.script", kScriptA);
         dir.write("b.script", kScriptB);
-        dir.write("w.script", "wait 1300\n");
+        dir.write("w.script", "wait 1800\n");
         dir.write("all.script", kAllFour);
     }
 
@@ -576,8 +576,10 @@ TEST_F(Rooms, PlayGoesOnThroughNetworkFaultsWithNothingLostOrDoubled) {
     dir.write("rejoin.script",
               "wait 1000\ngap 5\nmove 322 10\nclick left\nmove 362 50\nclick right\nwait 450\n");
     dir.write("long.script", "wait 2300\n");
-    // A as always, staying on until B's late move has come and gone.
-    dir.write("stay.script", std::string(kScriptA) + "wait 1000\n");
+    // A's moves at 0.5 s and 5 s, staying on until B's late move has come and gone.
+    dir.write("stay.script",
+              "gap 5\nwait 50\nmove 442 150\nclick left\nmove 442 110\nclick right\nwait 450\n"
+              "move 522 170\nclick left\nmove 482 130\nclick right\nwait 1600\n");
     const bool canPartition = isolated && haveProgram("nft");
     enum class Fault { ServerKilled, LeaderKilled, Partition, ClientKilled };
     struct Row {
@@ -755,10 +757,11 @@ TEST_F(Rooms, UndoAndRedoGoThroughTheRoom) {
     server.start();
     dir.write("move.script",
               "gap 5\nwait 50\nmove 442 150\nclick left\nmove 442 110\n"
-              "click right\nwait 400\nredo\nwait 500\n");
-    dir.write("undo.script", "wait 250\nundo 1\nwait 100\nshot " +
+              "click right\nwait 800\nredo\nwait 500\n");
+    // The undo at 4.5 s, four seconds from A's move and from its redo, however late one joins.
+    dir.write("undo.script", "wait 450\nundo 1\nwait 100\nshot " +
                                  (dir.path() / "undone.png").string() + "\nwait 600\n");
-    dir.write("still.script", "wait 1200\n");
+    dir.write("still.script", "wait 1500\n");
     const std::string code = newCode();
     Process a = join(code, "a", "move.script", server.url());
     Process b = join(code, "b", "undo.script", server.url());

@@ -21,6 +21,8 @@ const lib = require('./lib.cjs');
 const site = process.env.GX_SITE, bench = process.env.GX_BENCH;
 const servers = process.env.GX_SERVERS, webSocket = process.env.GX_WS;
 const seconds = Number(process.env.GX_SECONDS || 30), intervalMs = Number(process.env.GX_INTERVAL_MS || 500);
+// A message slower than this is said on stderr, with its parts.
+const slowMs = 130;
 const sleep = (ms) => new Promise((r) => setTimeout(r, Math.max(0, ms)));
 
 function summary(ms) {
@@ -88,7 +90,7 @@ async function main() {
       };
       room.next = () => {
         const m = next();
-        if (m) seen.taken.push([hex([m.senderHi || 0, m.senderLo || 0]), m.counter, at()]);
+        if (m) seen.taken.push([hex([m.senderHi || 0, m.senderLo || 0]), m.counter, at(), m.timeMs]);
         return m;
       };
       function hex([hi, lo]) {
@@ -132,13 +134,22 @@ async function main() {
     const ms = (ns) => Number(BigInt(ns) / 1000n) / 1000;
 
     // Desktop to page: the bench's send to the page's program taking the message.
-    const taken = new Map(seen.taken.filter(([s]) => s === desktop).map(([, c, t]) => [c, t]));
-    const down = [];
+    // And the part of it until the server stored the message (its clock, to the millisecond).
+    const taken = new Map(seen.taken.filter(([s]) => s === desktop).map(([, c, t, st]) => [c, [t, st]]));
+    const down = [], downStored = [];
     let unansweredDown = 0;
     for (const [counter, sentAt] of words('sent')) {
-      const t = taken.get(Number(counter));
-      if (t === undefined) ++unansweredDown;
-      else down.push(wall(t) - ms(sentAt));
+      const got = taken.get(Number(counter));
+      if (got === undefined) {
+        ++unansweredDown;
+        continue;
+      }
+      const [t, stored] = [wall(got[0]), got[1]];
+      down.push(t - ms(sentAt));
+      downStored.push(stored - ms(sentAt));
+      if (t - ms(sentAt) > slowMs)
+        console.error(`room_figures: the desktop's message ${counter} took ${f2(t - ms(sentAt))} ms to ` +
+                      `the page, ${f2(stored - ms(sentAt))} ms of it until stored`);
     }
     // Page to desktop: the page's pointer event to the bench's message opened; and from the
     // page's send, the program's own part left out. The page's n-th message has the counter n.
@@ -171,7 +182,9 @@ async function main() {
     const fromSend = summary(upFromSend);
     row('page_to_desktop', up, moves, unansweredUp,
         `send_median_ms ${f2(fromSend.median)} send_p99_ms ${f2(fromSend.p99)} send_max_ms ${f2(fromSend.max)} `);
-    row('desktop_to_page', down, words('sent').length, unansweredDown);
+    const stored = summary(downStored);
+    row('desktop_to_page', down, words('sent').length, unansweredDown,
+        `stored_median_ms ${f2(stored.median)} stored_p99_ms ${f2(stored.p99)} `);
     await page.close();
   } finally {
     peer.kill();

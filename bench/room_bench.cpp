@@ -13,9 +13,15 @@
 // With --kill PID --kill-after S it kills PID (kill -9: a server of a cluster) S seconds into
 // the spell, and says apart the messages sent before it, those sent in the --settle seconds
 // after it, and those sent later. --slow FILE lists every message over 20 ms.
+//
+// With --peer it is one participant of one room whose other participant is elsewhere (the page,
+// in scripts/net-figures.sh), and says what happened when, for the other's times to be set
+// beside: see runPeer.
 //   gambolix-room-bench --servers nats://127.0.0.1:4222[,...] [--rooms 1] [--interval-ms 2000]
 //                       [--seconds 30] [--setup-seconds 600] [--server-pids PID,...]
 //                       [--kill PID --kill-after S [--settle 5]] [--slow FILE]
+//   gambolix-room-bench --peer --servers URLS [--interval-ms 500] [--seconds 30]
+//                       [--server-pids PID,...]
 #include <nats/nats.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +105,7 @@ struct Settings {
     double setupSeconds = 600;
     std::vector<int> serverPids;
     std::string slowFile;
+    bool peer = false;
 };
 
 // One message's way, for the messages measured.
@@ -297,15 +305,146 @@ Summary summary(std::vector<double> ms) {
     return s;
 }
 
+int64_t serversTicks(const std::vector<int>& pids) {
+    int64_t ticks = 0;
+    for (int pid : pids) ticks += cpuTicks(pid);
+    return ticks;
+}
+
+// One participant of a room, the other elsewhere: it makes the room's code and prints "room
+// CODE", follows the room and prints "ready SENDER" (its sender id, 16 hex digits) once
+// followed, and waits for a line on its standard input (the other has joined). Then two spells
+// of --seconds, a second apart, which it prints first as "spells A0 A1 B0 B1": in the first it
+// sends a move every --interval-ms, in the second it only listens while the other gives its
+// input. After the second, and 5 s for the last messages, it prints each of its sends ("sent
+// COUNTER NS"), each of the other's messages opened ("opened SENDER COUNTER NS X Y", where its
+// last move put the pointer, "- -" for none), and a last line of the round trip and of the CPU
+// over both spells, its own and --server-pids'. Times are the wall clock's, ns since 1970: the
+// other participant's, on this machine, are set beside them.
+int runPeer(const Settings& s) {
+    const double rtt = roundTripMs(s.servers[0]);
+    const std::string code = gx::newRoomCode();
+    const gx::RoomKeys k = gx::roomKeys(code);
+    std::printf("room %s\n", code.c_str());
+    std::fflush(stdout);
+    gx::Sealer seal(k.key, k.subject, gx::SenderKey::generate());
+    gx::Opener opener(k.key, k.subject);
+    gx::Lockstep lockstep;
+    gx::RoomLink link(gx::roomLinkSettings(s.servers, k));
+    const int64_t giveUp = nowNs() + static_cast<int64_t>(s.setupSeconds * 1e9);
+    while (!link.ready() && nowNs() < giveUp) link.wait(20'000'000);
+    if (!link.ready()) {
+        std::printf("the room was not followed in %.0f s\n", s.setupSeconds);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    std::printf("ready %016llx\n", static_cast<unsigned long long>(seal.senderId()));
+    std::fflush(stdout);
+    std::string go;
+    if (!std::getline(std::cin, go)) std::_Exit(1);
+
+    const int64_t second = 1'000'000'000, interval = int64_t{s.intervalMs} * 1'000'000;
+    const int64_t spell = int64_t{s.seconds} * second;
+    // The spells on the steady clock, and the wall clock's reading of the same moments.
+    const int64_t a0 = nowNs() + second, a1 = a0 + spell, b0 = a1 + second, b1 = b0 + spell;
+    const int64_t wallOffset = wallNs() - nowNs();
+    std::printf("spells %lld %lld %lld %lld\n", static_cast<long long>(a0 + wallOffset),
+                static_cast<long long>(a1 + wallOffset), static_cast<long long>(b0 + wallOffset),
+                static_cast<long long>(b1 + wallOffset));
+    std::fflush(stdout);
+    struct Sent {
+        uint32_t counter;
+        int64_t wall;
+    };
+    struct Got {
+        uint64_t sender;
+        uint32_t counter;
+        int64_t wall;
+        int x, y;
+    };
+    std::vector<Sent> sent;
+    std::vector<Got> got;
+    size_t back = 0;
+    int x = 0;
+    int64_t due = a0, cpu0 = 0, servers0 = 0, cpu1 = 0, servers1 = 0;
+    const int64_t end = b1 + 5 * second;
+    for (;;) {
+        const int64_t now = nowNs();
+        if (cpu0 == 0 && now >= a0) cpu0 = cpuNs(), servers0 = serversTicks(s.serverPids);
+        if (cpu1 == 0 && now >= b1) cpu1 = cpuNs(), servers1 = serversTicks(s.serverPids);
+        if (now >= end) break;
+        if (due < a1 && now >= due) {
+            x = (x + 2) % 640;
+            gx::ScriptCommand move;
+            move.kind = gx::ScriptCommand::Kind::Move;
+            move.x = x;
+            move.y = 100;
+            const int64_t wall = wallNs();
+            auto sealed = seal.seal(gx::roomPollText(gx::TimeOfDay{12, 0, 0, 0}, {move}));
+            sent.push_back({seal.counter(), wall});
+            std::string id = gx::messageId(sealed);
+            link.send(std::move(sealed), std::move(id));
+            due += interval;
+        }
+        const int64_t until =
+            std::min({due < a1 ? due : end, cpu0 == 0 ? a0 : end, cpu1 == 0 ? b1 : end, end});
+        link.wait(std::max<int64_t>(until - nowNs(), 0));
+        gx::StreamMessage m;
+        while (link.next(&m)) {
+            gx::OpenedMessage o;
+            o.timeNs = m.timeNs;
+            o.why = opener.open(m.data.data(), m.data.size(), &o.plain, &o.sender, &o.counter);
+            const gx::Applied a = lockstep.next(o);
+            if (!a.ok) continue;
+            const int64_t wall = wallNs();
+            if (a.sender == seal.senderId()) {
+                ++back;
+                continue;
+            }
+            Got g{a.sender, o.counter, wall, -1, -1};
+            for (const gx::ScriptCommand& c : a.commands)
+                if (c.kind == gx::ScriptCommand::Kind::Move) g.x = c.x, g.y = c.y;
+            got.push_back(g);
+        }
+    }
+    for (const Sent& e : sent)
+        std::printf("sent %u %lld\n", e.counter, static_cast<long long>(e.wall));
+    for (const Got& g : got) {
+        std::printf("opened %016llx %u %lld ", static_cast<unsigned long long>(g.sender), g.counter,
+                    static_cast<long long>(g.wall));
+        if (g.x < 0)
+            std::printf("- -\n");
+        else
+            std::printf("%d %d\n", g.x, g.y);
+    }
+    const double spells = static_cast<double>(b1 - a0);
+    std::printf("peer sent %zu unanswered %zu rtt_ms %.2f bench_cpu %.1f servers_cpu %.1f\n",
+                sent.size(), sent.size() - std::min(back, sent.size()), rtt,
+                100.0 * static_cast<double>(cpu1 - cpu0) / spells,
+                100.0 * static_cast<double>(servers1 - servers0) /
+                    static_cast<double>(sysconf(_SC_CLK_TCK)) / (spells / 1e9));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Bench bench;
     Settings& s = bench.s;
     std::string servers;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
         const std::string arg = argv[i];
-        const char* v = argv[i + 1];
+        if (arg == "--peer") {
+            s.peer = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            bad = true;
+            break;
+        }
+        const char* v = argv[++i];
         if (arg == "--servers")
             servers = v;
         else if (arg == "--rooms")
@@ -327,16 +466,21 @@ int main(int argc, char** argv) {
         else if (arg == "--server-pids")
             for (const std::string& p : gx::serverList(v))
                 s.serverPids.push_back(std::atoi(p.c_str()));
+        else
+            bad = true;
     }
     s.servers = gx::serverList(servers);
-    if (s.servers.empty() || s.rooms < 1 || s.intervalMs < 1 || s.seconds < 1 ||
+    if (bad || s.servers.empty() || s.rooms < 1 || s.intervalMs < 1 || s.seconds < 1 ||
         s.setupSeconds <= 0 || (s.killPid != 0 && (s.killAfter <= 0 || s.killAfter >= s.seconds))) {
         std::fprintf(stderr,
                      "usage: gambolix-room-bench --servers URLS [--rooms N] [--interval-ms MS] "
                      "[--seconds S] [--setup-seconds S] [--server-pids PID,...] "
-                     "[--kill PID --kill-after S [--settle S]] [--slow FILE]\n");
+                     "[--kill PID --kill-after S [--settle S]] [--slow FILE]\n"
+                     "       gambolix-room-bench --peer --servers URLS [--interval-ms MS] "
+                     "[--seconds S] [--server-pids PID,...]\n");
         return 2;
     }
+    if (s.peer) return runPeer(s);
     const double rtt = roundTripMs(s.servers[0]);
     const size_t loops = static_cast<size_t>(std::min(s.rooms, 4));
     for (size_t i = 0; i < loops; ++i) bench.loops.push_back(std::make_unique<Loop>());

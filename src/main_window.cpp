@@ -28,7 +28,10 @@ int runWindow(const Options& given, Files files) {
     SettingsFile settingsFile(settingsPath(), std::cerr);
     Options o = given;
     settingsFile.settings().applyTo(&o);
-    // A file that could not all be read may have meant to keep more: none is removed.
+    // The options screen shows the number the file gives; a file that could not all be read may
+    // have meant to keep more: none is removed.
+    o.window.keptJournals = o.keptJournals;
+    o.window.fromCommandLine = given.given;
     if (!settingsFile.mayPrune()) o.keptJournals = 0;
     // A mod the file names; one that cannot be had leaves the data set to play alone.
     if (!given.given.count("mod") && !o.modDir.empty()) {
@@ -54,6 +57,9 @@ int runWindow(const Options& given, Files files) {
     // journal's only with the session's first key or button.
     Session session(std::move(*plan), pc);
     if (session.recordFailed()) return 2;
+    // The options screen's number of games kept is this session's too, where it may remove any.
+    if (JournalFile* journal = session.journalFile(); journal && settingsFile.mayPrune())
+        window->setKeptGamesHeard([journal](int kept) { journal->setKeep(kept); });
     const WindowRun run(session, *window);
 
     // The recording is complete once the program has ended, before any report waits for a key.

@@ -190,7 +190,8 @@ struct GameOptions {
     std::string virtualPad = {};
     // SDL's disk audio driver writes the window's sound here, as raw 16-bit samples.
     fs::path audioFile = {};
-    std::vector<std::string> more = {};  // further options
+    std::vector<std::string> more = {};                         // further options
+    std::vector<std::pair<std::string, std::string>> env = {};  // further environment variables
 };
 
 // The game in its window, started as `o` says, its output in out.txt and err.txt of the folder it
@@ -222,6 +223,7 @@ class GameWindow {
             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             if (!o.virtualPad.empty())
                 ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", o.virtualPad.c_str(), 1);
+            for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
             if (!o.audioFile.empty()) {
                 ::setenv("SDL_AUDIODRIVER", "disk", 1);
                 ::setenv("SDL_DISKAUDIOFILE", o.audioFile.c_str(), 1);

@@ -124,7 +124,11 @@ bool InputRouter::keyDown(const HostEvent& e, bool oneButtonChange, PollTake& to
     KeyTranslator::Press press = keys_.keyDown(e.usage, e.letter, e.mods);
     dropText_ = true;
     // The options screen takes every key but those that change nothing of the game, and those too
-    // while it asks for a key.
+    // while it asks for a key; the help's key shows the help in its place.
+    if (options_.open() && press.host == HostKey::Help && !options_.asking()) {
+        putHelp(true);  // the help in its place
+        return false;
+    }
     if (options_.open() && (options_.asking() || !anytime(press.host))) {
         OptionValues now = optionValues();
         tookOptions(options_.key(e.usage, e.letter, e.mods, press.host, now), now);

@@ -166,13 +166,18 @@ std::string shown(const std::string& text) {
 }
 
 // The key a line of the window's keys names, or the button a line of the pad's, that is another
-// action's too: each line that gives one a key or a button another still has (by its own line, or
-// by default) is a problem. `at` holds the line of each key set.
+// action's too: each line that gives one a key or a button another still has (by default, or by
+// a line before it) is a problem. `at` holds the line of each key set.
 void findClashes(std::vector<SettingsProblem>& problems, const std::map<std::string, int>& at,
                  const std::function<std::optional<std::string>(const std::string&)>& valueOf) {
     KeyBindings keys;
     for (const KeyAction& a : keyActions())
         if (const auto v = valueOf(a.setting)) keys.set(a.key, *KeyBindings::fromName(a.key, *v));
+    // Whether `first`'s line comes after `second`'s.
+    auto later = [&at](const char* first, const char* second) {
+        const auto f = at.find(first), s = at.find(second);
+        return f != at.end() && s != at.end() && f->second > s->second;
+    };
     auto where = [&at](const char* setting) {
         const auto it = at.find(setting);
         return it == at.end() ? std::string(" by default")
@@ -184,6 +189,7 @@ void findClashes(std::vector<SettingsProblem>& problems, const std::map<std::str
         const HostKey other = keys.clash(a.key, keys.binding(a.key));
         if (other == HostKey::None) continue;
         const KeyAction* o = keyActionFor(other);
+        if (later(o->setting, a.setting)) continue;  // the later line of the two is the problem
         problems.push_back({at.at(a.setting), std::string(a.setting) + " = " + shown(*v) +
                                                   ": that is " + o->setting + "'s key too" +
                                                   where(o->setting)});
@@ -198,7 +204,8 @@ void findClashes(std::vector<SettingsProblem>& problems, const std::map<std::str
         const auto v = valueOf(r.setting);
         if (!v || !buttons[r.role]) continue;
         for (const PadRoleInfo& o : padRoles())
-            if (o.role != r.role && buttons[o.role] == buttons[r.role]) {
+            if (o.role != r.role && buttons[o.role] == buttons[r.role] &&
+                !later(o.setting, r.setting)) {
                 problems.push_back({at.at(r.setting), std::string(r.setting) + " = " + shown(*v) +
                                                           ": that is " + o.setting +
                                                           "'s button too" + where(o.setting)});

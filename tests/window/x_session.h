@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,36 @@ inline bool allWritten(const std::vector<fs::path>& shots) {
         if (fs::file_size(p, ec) == 0 || ec) return false;
     }
     return true;
+}
+
+// F12's screenshots in a folder, by name.
+inline std::vector<fs::path> screenshots(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("gambolix-", 0) == 0 && e.path().extension() == ".png")
+            found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The one screenshot written since `before` was listed.
+inline std::optional<RgbImage> newScreenshot(const fs::path& dir,
+                                             const std::vector<fs::path>& before) {
+    std::vector<fs::path> added;
+    eventually([&] {
+        added.clear();
+        for (const fs::path& p : screenshots(dir))
+            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        return !added.empty() && allWritten(added);
+    });
+    EXPECT_EQ(added.size(), 1u);
+    if (added.size() != 1) return std::nullopt;
+    std::string error;
+    auto shot = readPng(added[0].string(), &error);
+    EXPECT_TRUE(shot) << error;
+    return shot;
 }
 
 // Runs a shell command; its exit status, or -1.

@@ -392,10 +392,9 @@ int OptionsScreen::lineAt(PixelSpot at) const {
 }
 
 void OptionsScreen::motion(PixelSpot at) {
+    // Only the arrow moves: the window's own motions (a resize under a pointer that stays) must
+    // not choose another row under the keys.
     arrow_ = at;
-    if (asking_) return;
-    const int row = lineAt(at) - kFirstRow;
-    if (row >= 0 && row < static_cast<int>(rows(page_).size())) row_ = row;
 }
 
 Outcome OptionsScreen::click(PixelSpot at, int button, OptionValues& v) {

@@ -73,7 +73,7 @@ class OptionsScreen {
     Outcome padButton(PadButton button, OptionValues& values);
     // A click (1 left, 2 right) at a picture pixel.
     Outcome click(PixelSpot at, int button, OptionValues& values);
-    // The mouse moved: the row under it is chosen, and its arrow shows until a key is pressed.
+    // The mouse moved: its arrow shows until a key is pressed (a click chooses a row).
     void motion(PixelSpot at);
 
     // The page as it is drawn, and where the mouse's arrow is drawn over it.

@@ -64,11 +64,24 @@ TEST_F(WindowOptions, EachSettingChangedByKeysIsTheWindowsAtOnceAndWritten) {
              return ::testing::AssertionFailure() << g.w << "x" << g.h;
          }},
         {"Down Right", "aspect", "square", [&] { return shotIs(640, 400); }},
-        // Without a window manager full screen changes no geometry the test could see.
-        {"Down Return", "fullscreen", "yes", [&] { return ::testing::AssertionSuccess(); }},
-        {"Return", "fullscreen", "no", [&] { return ::testing::AssertionSuccess(); }},
-        {"Down Left Left", "volume", "80", [&] { return ::testing::AssertionSuccess(); }},
-        {"Down space", "muted", "yes", [&] { return ::testing::AssertionSuccess(); }},
+        {"Down Down Left Left", "volume", "80", [&] { return ::testing::AssertionSuccess(); }},
+        // Muted: rook a1 to a3, through its own pawn, is refused without its tone (the sound
+        // is read once the game has ended). The options screen put away for the move, and
+        // back where it was.
+        {"Down space", "muted", "yes",
+         [&] {
+             game.key("Escape");
+             // The square picture twice the screen, between bars 40 rows high.
+             for (const auto& [row, button] : {std::pair{7, 1}, std::pair{5, 3}}) {
+                 game.xdotool("mousemove --window " + game.window() + " 282 " +
+                              std::to_string(40 + 2 * (30 + 20 * row)));
+                 game.xdotool("mousemove_relative 1 1");
+                 game.click(button);
+             }
+             pause(1200);
+             game.key("F3");
+             return ::testing::AssertionSuccess();
+         }},
         {"Down Right", "keyboard-pointer", "on",
          [&] {
              const std::string title =
@@ -86,6 +99,11 @@ TEST_F(WindowOptions, EachSettingChangedByKeysIsTheWindowsAtOnceAndWritten) {
              return ::testing::AssertionFailure() << "the shot is not the board: " << d;
          }},
         {"Down Left", "kept-journals", "10", [&] { return ::testing::AssertionSuccess(); }},
+        // Without a window manager full screen changes no geometry the test could see (and
+        // leaves the picture laid out for the whole screen: the last of the window's checks).
+        {"Up Up Up Up Up Return", "fullscreen", "yes",
+         [&] { return ::testing::AssertionSuccess(); }},
+        {"Return", "fullscreen", "no", [&] { return ::testing::AssertionSuccess(); }},
         // The keys' page: the help on F4.
         {"Tab Return F4", "key-help", "F4", [&] { return ::testing::AssertionSuccess(); }},
     };
@@ -113,6 +131,7 @@ TEST_F(WindowOptions, EachSettingChangedByKeysIsTheWindowsAtOnceAndWritten) {
     const Ending end = game.waitForEnd();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << game.err();
+    EXPECT_EQ(peakOf(dir() / "sound.raw"), 0) << "a sound while muted";
     std::istringstream said(game.err());
     for (std::string line; std::getline(said, line);)
         EXPECT_EQ(line.rfind("gambolix: screenshot ", 0), 0u) << line;

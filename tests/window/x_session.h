@@ -61,6 +61,18 @@ inline bool allWritten(const std::vector<fs::path>& shots) {
     return true;
 }
 
+// The loudest sample of a raw file of 16-bit samples, as SDL's disk driver writes them.
+inline int peakOf(const fs::path& raw) {
+    const std::string bytes = slurp(raw);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                            static_cast<uint8_t>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    return peak;
+}
+
 // F12's screenshots in a folder, by name.
 inline std::vector<fs::path> screenshots(const fs::path& dir) {
     std::vector<fs::path> found;

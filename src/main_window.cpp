@@ -28,7 +28,10 @@ int runWindow(const Options& given, Files files) {
     SettingsFile settingsFile(settingsPath(), std::cerr);
     Options o = given;
     settingsFile.settings().applyTo(&o);
-    // A file that could not all be read may have meant to keep more: none is removed.
+    // The options screen shows the number the file gives; a file that could not all be read may
+    // have meant to keep more: none is removed.
+    o.window.keptJournals = o.keptJournals;
+    o.window.fromCommandLine = given.given;
     if (!settingsFile.mayPrune()) o.keptJournals = 0;
     // A mod the file names; one that cannot be had leaves the data set to play alone.
     if (!given.given.count("mod") && !o.modDir.empty()) {
@@ -59,6 +62,13 @@ int runWindow(const Options& given, Files files) {
         // journal's only with the session's first key or button.
         Session session(std::move(*plan), pc);
         if (session.recordFailed()) return 2;
+        // The options screen's number of games kept is this session's too, where it may remove
+        // any (and no session's once it has ended).
+        JournalFile* journal = session.journalFile();
+        window->setKeptGamesHeard(
+            journal && settingsFile.mayPrune()
+                ? std::function<void(int)>([journal](int kept) { journal->setKeep(kept); })
+                : nullptr);
         const WindowRun run(session, *window);
         if (last) offerLastGame(*window, *last);
         last.reset();

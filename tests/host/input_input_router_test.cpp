@@ -68,6 +68,15 @@ class RouterHost : public InputRouter::Owner, public InputRouter::Events {
         did.push_back(on ? "pointer on" : "pointer off");
     }
     std::string clipboardText() override { return "ab-12 \x1b"; }
+    void optionsShown(bool open) override {
+        did.push_back(open ? "options shown" : "options away");
+    }
+    OptionValues optionValues() override { return values; }
+    void optionChanged(const OptionChange& c, const OptionValues& now) override {
+        did.push_back(c.setting + " = " + c.value);
+        values = now;
+    }
+    OptionValues values;
 
     bool head(HostEvent& e, PollTake&) override {
         while (!waiting.empty()) {
@@ -412,6 +421,67 @@ TEST(InputRouter, TheLastGameOfferedIsTakenUpUntilTheProgramGetsInput) {
     // The fatal report ends at the key while nothing is offered.
     RouterHost h(Host::Window);
     EXPECT_TRUE(h.router.endsReport(r));
+}
+
+// The window's options screen takes every press but the keys that change nothing of the game, as
+// the help does, and the program gets none of them; what it changes is the host's to make so. In
+// the page its key is the program's.
+TEST(InputRouter, TheOptionsScreenTakesThePressesAndThePageHasNone) {
+    const auto pad = [](PadButton b) {
+        return HostEvent::padButton(4, static_cast<int>(b), true, 0);
+    };
+    const struct {
+        const char* what;
+        Host host;
+        std::vector<HostEvent> events;
+        std::vector<std::string> keys, did;
+        bool openAfter;
+        int buttons = 0;  // the driver's, at the end
+    } cases[] = {
+        {"F3 opens it, Right sets the scale, x and its text go nowhere, F12 and F9 work",
+         Host::Window,
+         {key(hid::kF3), key(hid::kRight), key(kKeyX), text("x"), key(hid::kF12), key(hid::kF9)},
+         {},
+         {"options shown", "scale = 1", "screenshot", "mute"},
+         true},
+        {"Esc closes it and leaves nothing; the next key is the program's",
+         Host::Window,
+         {key(hid::kF3), key(hid::kEscape), key(kKeyX), text("x")},
+         {"x"},
+         {"options shown", "options away"},
+         false},
+        {"F3 closes it too; F1 shows the help in its place",
+         Host::Window,
+         {key(hid::kF3), key(hid::kF3), key(hid::kF3), key(hid::kF1)},
+         {},
+         {"options shown", "options away", "options shown", "options away", "help shown"},
+         false},
+        {"the pad's Guide opens it, the d-pad and A set the aspect, B closes it, A is the "
+         "mouse's again",
+         Host::Window,
+         {HostEvent::pad(Kind::PadAdded, 4), pad(PadButton::Guide), pad(PadButton::DpadDown),
+          pad(PadButton::A), pad(PadButton::B), pad(PadButton::A)},
+         {},
+         {"options shown", "aspect = square", "options away"},
+         false,
+         1},
+        {"a click on a row changes it, the mouse's buttons stay up",
+         Host::Window,
+         {key(hid::kF3), HostEvent::mouseButton(1, true, {30, 5 + 7 * 10 + 3})},
+         {},
+         {"options shown", "pointer on", "keyboard-pointer = on"},
+         true},
+        {"F3 is the program's in the page", Host::Page, {key(hid::kF3)}, {scanKey(61)}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouterHost h(c.host);
+        h.play(c.events);
+        EXPECT_EQ(h.keys(), c.keys);
+        EXPECT_EQ(h.did, c.did);
+        EXPECT_EQ(h.router.optionsOpen(), c.openAfter);
+        EXPECT_EQ(h.mouse.buttons(), c.buttons);
+    }
 }
 
 TEST(InputRouter, WatchingTheProgramGetsNothingAndUndoDoesNothing) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "host/input/pad_buttons.h"
 #include "host/options/settings.h"
 #include "host/replay/journal.h"
+#include "host/shared/key_bindings.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -152,6 +154,63 @@ TEST(SettingsRead, BrokenLinesAreNamedAndCountForNothing) {
         EXPECT_EQ(s.problems()[0].reason.rfind(c.reason, 0), 0u) << s.problems()[0].reason;
         EXPECT_EQ(s.broken(), c.broken);
         EXPECT_EQ(settingsOf(c.text), c.settings);
+    }
+}
+
+// The window's keys and the pad's buttons a file gives, those that differ from the defaults, in
+// one line to compare.
+std::string keysOf(const std::string& text) {
+    Options o = parsed({});
+    Settings::parse(text).applyTo(&o);
+    std::string out;
+    const KeyBindings table;
+    for (const KeyAction& a : keyActions())
+        if (!(o.window.keys.binding(a.key) == table.binding(a.key)))
+            out +=
+                std::string(out.empty() ? "" : " ") + a.setting + " " + o.window.keys.name(a.key);
+    for (const PadRoleInfo& r : padRoles())
+        if (o.window.pad.button(r.role) != r.byDefault) {
+            const auto b = o.window.pad.button(r.role);
+            out += std::string(out.empty() ? "" : " ") + r.setting + " " +
+                   (b ? padButtonName(*b) : "none");
+        }
+    return out;
+}
+
+// A key or a button of the player's for each of the window's own actions; one that another action
+// has too (by its line or by default) is a problem, and the line counts for nothing.
+TEST(SettingsRead, TheWindowsKeysAndThePadsButtons) {
+    const struct {
+        const char* text;
+        std::string keys;
+        const char* problem;  // the first, "" for none
+    } cases[] = {
+        {"key-help = F4\nkey-options = ctrl+o\nkey-mute = none\n",
+         "key-help F4 key-options Ctrl+O key-mute none", ""},
+        // The default's name keeps the table's rows (Alt+Enter and Alt+KeypadEnter both).
+        {"key-fullscreen = Alt+Enter\n", "", ""},
+        {"key-screenshot = shift+keypad+\n", "key-screenshot Shift+Keypad+", ""},
+        {"pad-left-button = b\npad-right-button = a\npad-options = none\n",
+         "pad-left-button b pad-right-button a pad-options none", ""},
+        {"pad-help = LS\n", "pad-help leftstick", ""},
+        {"key-help = F2\n", "", "key-help = F2: that is key-keyboard-pointer's key too by default"},
+        {"key-undo = F8\nkey-redo = f8\n", "key-undo F8",
+         "key-redo = f8: that is key-undo's key too on line 1"},
+        {"pad-drop = a\n", "", "pad-drop = a: that is pad-left-button's button too by default"},
+        {"key-help = Esc\n", "", "key-help must be none or a key's name"},
+        {"key-help = Ctrl+\n", "", "key-help must be none or a key's name"},
+        {"pad-help = lefttrigger\n", "", "pad-help must be none or a pad's button"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = Settings::parse(c.text);
+        if (*c.problem == 0) {
+            EXPECT_TRUE(s.problems().empty()) << s.problems()[0].reason;
+        } else {
+            ASSERT_FALSE(s.problems().empty());
+            EXPECT_EQ(s.problems()[0].reason.rfind(c.problem, 0), 0u) << s.problems()[0].reason;
+        }
+        EXPECT_EQ(keysOf(c.text), c.keys);
     }
 }
 

@@ -159,13 +159,13 @@ inline void expectAWholeHelpPage(const RgbImage& picture) {
         EXPECT_NE(line.text.back(), ',') << "runs on into the next line";
         all += line.text + "\n";
     }
-    const std::set<std::string> controls = {"Mouse", "Keys",   "F2",   "Pad",   "Touch",
-                                            "Undo",  "Screen", "Shot", "Sound", "Help"};
+    const std::set<std::string> controls = {"Mouse", "Keys",   "F2",    "Pad",    "Touch",
+                                            "Undo",  "Screen", "Sound", "Window", "Help"};
     EXPECT_EQ(labels, controls);
-    for (const char* key :
-         {"left",   "right",     "5 or q", "Enter", "Esc",   "y or n", "arrows", "Shift", "Space",
-          "stick",  "d-pad",     "RB",     "LB",    "Start", "Back",   "tap",    "hold",  "Ctrl+Z",
-          "Ctrl+Y", "Alt+Enter", "F12",    "F9",    "F10",   "F11",    "F1"})
+    for (const char* key : {"left",  "right", "5 or q", "Enter",  "Esc",    "y or n",    "arrows",
+                            "Shift", "Space", "stick",  "d-pad",  "RB",     "LB",        "Start",
+                            "Back",  "tap",   "hold",   "Ctrl+Z", "Ctrl+Y", "Alt+Enter", "F12",
+                            "F9",    "F10",   "F11",    "F1",     "F3",     "Guide",     "options"})
         EXPECT_NE(all.find(key), std::string::npos) << key << " is not on the page:\n" << all;
 }
 

@@ -22,34 +22,6 @@ bool helpShows(const RgbImage& seen) {
     return seen.rgb[at] == 12 && seen.rgb[at + 1] == 16 && seen.rgb[at + 2] == 40;
 }
 
-std::vector<fs::path> screenshots(const fs::path& dir) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("gambolix-", 0) == 0 && e.path().extension() == ".png")
-            found.push_back(e.path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-// The one screenshot written since `before` was listed.
-std::optional<RgbImage> newScreenshot(const fs::path& dir, const std::vector<fs::path>& before) {
-    std::vector<fs::path> added;
-    eventually([&] {
-        added.clear();
-        for (const fs::path& p : screenshots(dir))
-            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
-        return !added.empty() && allWritten(added);
-    });
-    EXPECT_EQ(added.size(), 1u);
-    if (added.size() != 1) return std::nullopt;
-    std::string error;
-    auto shot = readPng(added[0].string(), &error);
-    EXPECT_TRUE(shot) << error;
-    return shot;
-}
-
 TEST_F(WindowHelp, ShownOnceAndNeverInScreenshotsRecordingsOrTheGamesKeys) {
     const fs::path shots = dir() / "shots";
     fs::create_directories(shots);

@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <map>
 
+#include "host/window/testing/virtual_devices.h"
 #include "window/x_session.h"
 
 namespace gx::window_test {
@@ -224,6 +226,100 @@ TEST_F(WindowPad, AQuickPressOfNewGameOrLeaveDoesNothingAHeldOneDoesIt) {
     const Ending end = game.waitForEnd(10);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << game.err();
+}
+
+// A joystick SDL has no mapping for plays once a mapping line names it: from the file in the
+// configuration folder, or from SDL_GAMECONTROLLERCONFIG; without one it does nothing.
+TEST_F(WindowPad, AStickOnlyAMappingLineMapsPlaysAMove) {
+    const std::string guid = VirtualDevices::stickGuid(1);
+    ASSERT_EQ(guid.size(), 32u) << "SDL gave the test stick no GUID";
+    // Its buttons where no pad has them: A is button 5, B 4, the d-pad 8 to 11.
+    const std::string mapping = guid +
+                                ",Gambolix test stick,a:b5,b:b4,x:b3,y:b2,back:b6,start:b7,"
+                                "dpup:b8,dpdown:b9,dpleft:b10,dpright:b11,leftx:a0,lefty:a1,"
+                                "platform:Linux,";
+    const std::map<std::string, int> index = {{"a", 5},      {"b", 4},       {"dpup", 8},
+                                              {"dpdown", 9}, {"dpleft", 10}, {"dpright", 11}};
+    const fs::path file = dir() / "config/gambolix/gamecontrollerdb.txt";
+    const std::optional<RgbImage> start = headlessShot(dir(), "", "start");
+    ASSERT_TRUE(start);
+    // White's two rows, far from where a pointer that never moved is (or is not) drawn.
+    constexpr int kWhiteRowsY0 = kBoardY1 - 39;
+    const struct {
+        const char* how;
+        bool inFile, inEnvironment;
+    } cases[] = {{"no mapping", false, false},
+                 {"the config folder's file", true, false},
+                 {"SDL_GAMECONTROLLERCONFIG", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::create_directories(file.parent_path());
+        if (c.inFile)
+            test::spit(file, "# my pads\n\n" + mapping + "\n");
+        else
+            fs::remove(file);
+        PadFifo fifo(dir() / (std::string("stick-") + (c.inFile          ? "f"
+                                                       : c.inEnvironment ? "e"
+                                                                         : "n")));
+        GameWindow game = startGame(
+            {.scale = 2,
+             .virtualPad = fifo.path().string(),
+             .env =
+                 c.inEnvironment
+                     ? std::vector<std::pair<std::string, std::string>>{{"SDL_GAMECONTROLLERCONFIG",
+                                                                         mapping}}
+                     : std::vector<std::pair<std::string, std::string>>{}});
+        ASSERT_TRUE(fifo.connect()) << game.err();
+        ASSERT_TRUE(game.waitForWindow()) << game.err();
+        fifo.send("attach-stick 1");
+        ASSERT_TRUE(game.waitForBoard());
+        auto tap = [&](const std::string& name) {
+            fifo.send("press 1 " + std::to_string(index.at(name)) + " 1");
+            pause(60);
+            fifo.send("press 1 " + std::to_string(index.at(name)) + " 0");
+            pause(60);
+        };
+        SquareWalk walk;
+        auto to = [&](int col, int row) {
+            for (const auto& [dx, dy] : walk.to(col, row))
+                tap(dx > 0 ? "dpright" : dx < 0 ? "dpleft" : dy > 0 ? "dpdown" : "dpup");
+        };
+        to(4, 6);  // e2-e4
+        tap("a");
+        walk.click(1);
+        to(4, 4);
+        tap("b");
+        walk.click(3);
+        for (int n = walk.park(); n > 0; --n) tap("dpdown");
+        pause(300);
+        const std::optional<RgbImage> moved = headlessShot(dir(), scriptFor(walk.steps), "moved");
+        ASSERT_TRUE(moved);
+        ASSERT_NE(differences(*moved, *start, kBoardX0, kWhiteRowsY0, kBoardX1, kBoardY1), "");
+        const RgbImage seen = game.capture();
+        if (c.inFile || c.inEnvironment)
+            EXPECT_EQ(differences(seen, *moved, kBoardX0, kBoardY0, kBoardX1, kBoardY1), "");
+        else
+            EXPECT_EQ(differences(seen, *start, kBoardX0, kWhiteRowsY0, kBoardX1, kBoardY1), "");
+        game.key("Escape");
+        EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+        EXPECT_EQ(game.err(), "");
+    }
+}
+
+// A line SDL refuses is named by its number, and the game plays on.
+TEST_F(WindowPad, AMappingLineSdlRefusesIsNamedByItsNumber) {
+    const fs::path file = dir() / "config/gambolix/gamecontrollerdb.txt";
+    fs::create_directories(file.parent_path());
+    test::spit(file, "# mine\nnot a mapping\n");
+    GameWindow game = startGame({.scale = 2});
+    ASSERT_TRUE(game.waitForWindow()) << game.err();
+    ASSERT_TRUE(game.waitForBoard());
+    game.key("Escape");
+    EXPECT_EQ(game.waitForEnd().status, 0) << game.err();
+    EXPECT_EQ(game.err().rfind(
+                  "gambolix: " + file.string() + ":2: SDL takes no mapping from this line: ", 0),
+              0u)
+        << game.err();
 }
 
 using WindowKeyboardPointer = WindowTest;

@@ -154,18 +154,6 @@ TEST_F(WindowSettingsFile, AModItNamesPlaysAndNoModLeavesItOut) {
     EXPECT_EQ(slurp(file), "mod = " + mod.string() + "\n") << "the window never writes a mod";
 }
 
-// The loudest sample of a raw file of 16-bit samples, as SDL's disk driver writes them.
-int peakOf(const fs::path& raw) {
-    const std::string bytes = slurp(raw);
-    int peak = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                            static_cast<uint8_t>(bytes[i + 1]) << 8);
-        peak = std::max(peak, std::abs(int{v}));
-    }
-    return peak;
-}
-
 TEST_F(WindowSettingsFile, TheVolumeScalesTheSoundTheWindowPlays) {
     struct Level {
         std::vector<std::string> keys;

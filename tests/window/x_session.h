@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,48 @@ inline bool allWritten(const std::vector<fs::path>& shots) {
         if (fs::file_size(p, ec) == 0 || ec) return false;
     }
     return true;
+}
+
+// The loudest sample of a raw file of 16-bit samples, as SDL's disk driver writes them.
+inline int peakOf(const fs::path& raw) {
+    const std::string bytes = slurp(raw);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                            static_cast<uint8_t>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    return peak;
+}
+
+// F12's screenshots in a folder, by name.
+inline std::vector<fs::path> screenshots(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("gambolix-", 0) == 0 && e.path().extension() == ".png")
+            found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The one screenshot written since `before` was listed.
+inline std::optional<RgbImage> newScreenshot(const fs::path& dir,
+                                             const std::vector<fs::path>& before) {
+    std::vector<fs::path> added;
+    eventually([&] {
+        added.clear();
+        for (const fs::path& p : screenshots(dir))
+            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        return !added.empty() && allWritten(added);
+    });
+    EXPECT_EQ(added.size(), 1u);
+    if (added.size() != 1) return std::nullopt;
+    std::string error;
+    auto shot = readPng(added[0].string(), &error);
+    EXPECT_TRUE(shot) << error;
+    return shot;
 }
 
 // Runs a shell command; its exit status, or -1.
@@ -190,7 +233,8 @@ struct GameOptions {
     std::string virtualPad = {};
     // SDL's disk audio driver writes the window's sound here, as raw 16-bit samples.
     fs::path audioFile = {};
-    std::vector<std::string> more = {};  // further options
+    std::vector<std::string> more = {};                         // further options
+    std::vector<std::pair<std::string, std::string>> env = {};  // further environment variables
 };
 
 // The game in its window, started as `o` says, its output in out.txt and err.txt of the folder it
@@ -222,6 +266,7 @@ class GameWindow {
             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             if (!o.virtualPad.empty())
                 ::setenv("GAMBOLIX_TEST_VIRTUAL_PAD", o.virtualPad.c_str(), 1);
+            for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
             if (!o.audioFile.empty()) {
                 ::setenv("SDL_AUDIODRIVER", "disk", 1);
                 ::setenv("SDL_DISKAUDIOFILE", o.audioFile.c_str(), 1);

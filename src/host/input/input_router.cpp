@@ -28,7 +28,8 @@ bool isRepeat(const HostEvent& e) {
 }  // namespace
 
 InputRouter::InputRouter(Host host, Keyboard& keyboard, MouseDriver& mouse, Owner& owner)
-    : keyboard_(keyboard),
+    : window_(host == Host::Window),
+      keyboard_(keyboard),
       owner_(owner),
       queue_(mouse),
       devices_(queue_),
@@ -43,6 +44,7 @@ InputRouter::InputRouter(Host host, Keyboard& keyboard, MouseDriver& mouse, Owne
     });
     devices_.setHelp([this] { return help_; }, [this](bool open) { putHelp(open); });
     devices_.setKeyboardPointerHeard([this](bool on) { owner_.keyboardPointerChanged(on); });
+    if (window_) devices_.setOptions([this] { putOptions(true); });
 }
 
 PollTake InputRouter::look(Events& events, bool oneButtonChange, uint64_t now) {
@@ -76,10 +78,17 @@ bool InputRouter::take(const HostEvent& e, bool oneButtonChange, PollTake& took)
             return false;
         case Kind::Motion:
             queue_.moveTo(e.at, took);
+            if (options_.open()) options_.motion(e.at);
             return false;
         case Kind::Button:
             return button(e, oneButtonChange, took);
         case Kind::Finger:
+            // On the options screen a finger that comes down is a click there, and no more.
+            if (options_.open() && e.finger == PointerDevices::Finger::Down) {
+                OptionValues now = optionValues();
+                tookOptions(options_.click(e.at, 1, now), now);
+                return false;
+            }
             devices_.finger(e.finger, e.id, e.at, e.atNs);
             return queue_.runEnds(oneButtonChange, took);
         case Kind::PadAdded:
@@ -90,13 +99,20 @@ bool InputRouter::take(const HostEvent& e, bool oneButtonChange, PollTake& took)
             plugged(e);
             return queue_.runEnds(oneButtonChange, took);
         case Kind::PadButton:
+            if (options_.open() && e.down) {
+                if (e.button >= 0 && e.button < static_cast<int>(PadButton::Count)) {
+                    OptionValues now = optionValues();
+                    tookOptions(options_.padButton(static_cast<PadButton>(e.button), now), now);
+                }
+                return false;
+            }
             return devices_.padButton(static_cast<int>(e.id), e.button, e.down, e.atNs,
                                       oneButtonChange, took);
         case Kind::PadAxis:
             devices_.padAxis(static_cast<int>(e.id), e.axis, e.value);
             return false;
         case Kind::Command:
-            if (!help_) act(e.key);
+            if (!help_ && !options_.open()) act(e.key);
             return false;
         case Kind::Wake:  // the program has something to take at its poll
             took.input = true;
@@ -114,6 +130,17 @@ bool InputRouter::take(const HostEvent& e, bool oneButtonChange, PollTake& took)
 bool InputRouter::keyDown(const HostEvent& e, bool oneButtonChange, PollTake& took) {
     KeyTranslator::Press press = keys_.keyDown(e.usage, e.letter, e.mods);
     dropText_ = true;
+    // The options screen takes every key but those that change nothing of the game, and those too
+    // while it asks for a key; the help's key shows the help in its place.
+    if (options_.open() && press.host == HostKey::Help && !options_.asking()) {
+        putHelp(true);  // the help in its place
+        return false;
+    }
+    if (options_.open() && (options_.asking() || !anytime(press.host))) {
+        OptionValues now = optionValues();
+        tookOptions(options_.key(e.usage, e.letter, e.mods, press.host, now), now);
+        return false;
+    }
     if (help_ && !anytime(press.host)) {
         // Any other key puts the help away, and goes no further.
         if (!isRepeat(e) && !isModifierKey(e.usage)) putHelp(false);
@@ -132,7 +159,7 @@ bool InputRouter::keyDown(const HostEvent& e, bool oneButtonChange, PollTake& to
 
 void InputRouter::typed(const HostEvent& e, PollTake& took) {
     std::vector<std::string> typed = keys_.textInput(e.text);
-    if (dropText_ || help_) {
+    if (dropText_ || help_ || options_.open()) {
         dropText_ = false;
         return;
     }
@@ -144,6 +171,11 @@ bool InputRouter::button(const HostEvent& e, bool oneButtonChange, PollTake& too
     if (watcher_) return false;
     if (e.down && help_) {
         putHelp(false);
+        return false;
+    }
+    if (e.down && options_.open()) {
+        OptionValues now = optionValues();
+        tookOptions(options_.click(e.at, e.button, now), now);
         return false;
     }
     queue_.moveTo(e.at, took);
@@ -163,6 +195,9 @@ void InputRouter::act(HostKey key) {
             break;
         case HostKey::Redo:
             if (redo_ && !watcher_) redo_();
+            break;
+        case HostKey::Options:
+            if (window_) putOptions(!options_.open());
             break;
         default:
             owner_.hostKey(key);
@@ -267,12 +302,46 @@ void InputRouter::setInputHeard(std::function<void(const char*)> heard) {
 
 void InputRouter::showHelp(bool open) {
     help_ = open;
-    queue_.setKeysBlocked(open);
+    if (open) options_.show(false);
+    queue_.setKeysBlocked(help_ || options_.open());
 }
 
 void InputRouter::putHelp(bool open) {
+    const bool optionsWere = options_.open();
     showHelp(open);
+    if (optionsWere && !options_.open()) owner_.optionsShown(false);
     owner_.helpChanged(open);
+}
+
+void InputRouter::showOptions(bool open) {
+    options_.show(open && window_);
+    if (options_.open()) help_ = false;
+    queue_.setKeysBlocked(help_ || options_.open());
+}
+
+void InputRouter::putOptions(bool open) {
+    const bool helpWas = help_;
+    showOptions(open);
+    if (helpWas && !help_) owner_.helpChanged(false);
+    owner_.optionsShown(options_.open());
+}
+
+OptionValues InputRouter::optionValues() {
+    OptionValues v = owner_.optionValues();
+    v.keys = keys_.bindings();
+    v.pad = devices_.padLayout();
+    v.keyboardPointer = devices_.keyboardPointer();
+    return v;
+}
+
+void InputRouter::tookOptions(const OptionsScreen::Outcome& out, const OptionValues& now) {
+    // The router's own first, then the host's; each change is written by the host.
+    keys_.setBindings(now.keys);
+    devices_.setPadLayout(now.pad);
+    if (now.keyboardPointer != devices_.keyboardPointer())
+        devices_.setKeyboardPointer(now.keyboardPointer);
+    for (const OptionChange& c : out.changes) owner_.optionChanged(c, now);
+    if (out.close) putOptions(false);
 }
 
 void InputRouter::giveKey(std::string key) {

@@ -4,8 +4,10 @@
 // rules and the window's keys table (host/shared/window_keys.h), to the program's keyboard and
 // mouse driver and to the host's own keys. While the help shows, every press (a key, a button, a
 // pad's button, a finger) puts it away and gives the program nothing; only the keys that change
-// nothing of the game work under it. It also ends each poll as both hosts do: the clock the
-// program reads set, the poll handed to the recorder.
+// nothing of the game work under it. The window's options screen (options_screen.h) is a state
+// of the router's too: while it shows, every press goes to it and the program gets none, the
+// keys that change nothing of the game working on under it as under the help. It also ends each
+// poll as both hosts do: the clock the program reads set, the poll handed to the recorder.
 //
 // Touches: the keyboard, the mouse driver (through the pointer queue), the clock and the
 // recorder it is given; through its owner, the host's own keys.
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "host/input/host_event.h"
+#include "host/input/options_screen.h"
 #include "host/input/pointer_devices.h"
 #include "host/input/pointer_queue.h"
 #include "host/shared/code_prompt.h"
@@ -48,6 +51,14 @@ class InputRouter {
         virtual void keyboardPointerChanged(bool /*on*/) {}
         // What Ctrl+V pastes into a code asked for.
         virtual std::string clipboardText() { return {}; }
+        // The options screen was shown or put away.
+        virtual void optionsShown(bool /*open*/) {}
+        // What the options screen shows of the host's: its settings as they are now (the router
+        // fills in its own: the keys, the pad's buttons, the keyboard pointer).
+        virtual OptionValues optionValues() { return {}; }
+        // A setting the options screen changed, to be made so (the router has made its own) and
+        // written; `now` holds every value as it now is.
+        virtual void optionChanged(const OptionChange& /*change*/, const OptionValues& /*now*/) {}
     };
 
     // The host's waiting events, oldest first.
@@ -117,6 +128,18 @@ class InputRouter {
     void setKeyboardPointer(bool on) { devices_.setKeyboardPointer(on); }
     const PointerDevices& devices() const { return devices_; }
 
+    // The options screen, the window's alone, shown or put away by the host itself (its owner
+    // is not told), and the values it shows.
+    bool optionsOpen() const { return options_.open(); }
+    void showOptions(bool open);
+    const OptionsScreen& optionsScreen() const { return options_; }
+    OptionValues optionValues();
+    // The host's keys and the pad's buttons, as the player has them.
+    const KeyBindings& keyBindings() const { return keys_.bindings(); }
+    void setKeyBindings(const KeyBindings& keys) { keys_.setBindings(keys); }
+    const PadLayout& padLayout() const { return devices_.padLayout(); }
+    void setPadLayout(const PadLayout& pad) { devices_.setPadLayout(pad); }
+
   private:
     // Takes in one event for the program; whether the look ends with it.
     bool take(const HostEvent& e, bool oneButtonChange, PollTake& took);
@@ -129,6 +152,10 @@ class InputRouter {
     void act(HostKey key);
     // Shows or puts away the help, and tells the owner.
     void putHelp(bool open);
+    // The same for the options screen.
+    void putOptions(bool open);
+    // Takes what the options screen made of a press: its values, its settings to write.
+    void tookOptions(const OptionsScreen::Outcome& out, const OptionValues& now);
     void giveKey(std::string key);
     // Whether a host key the table names is the host's now: taking up the last game only while
     // it is offered.
@@ -139,12 +166,14 @@ class InputRouter {
         if (heard_) heard_(kind);
     }
 
+    const bool window_;
     Keyboard& keyboard_;
     Owner& owner_;
     PointerQueue queue_;
     PointerDevices devices_;
     KeyTranslator keys_;
     bool help_ = false;
+    OptionsScreen options_;
     bool dropText_ = false;  // the text of the key just pressed is not the program's
     bool offered_ = false;   // the last game is offered
 

@@ -38,7 +38,7 @@ void PointerDevices::drive(uint64_t now) {
             if (pad.heldSince[b] == 0 || pad.fired[b] || now - pad.heldSince[b] < kHoldToConfirmNs)
                 continue;
             pad.fired[b] = true;
-            const PadAction a = padAction(static_cast<PadButton>(b));
+            const PadAction a = padAction(layout_.role(static_cast<PadButton>(b)));
             queue_.enqueue(Item::keyPress(a.key, true));
         }
     }
@@ -111,7 +111,7 @@ bool PointerDevices::padButton(int id, int button, bool down, uint64_t now, bool
         showHelp(false);  // any button puts the help away, and does nothing else
         return false;
     }
-    const PadAction a = padAction(static_cast<PadButton>(button));
+    const PadAction a = padAction(layout_.role(static_cast<PadButton>(button)));
     switch (a.kind) {
         case PadAction::MouseButton:
             pad.mask = down ? (pad.mask | a.button) : (pad.mask & ~a.button);
@@ -139,6 +139,9 @@ bool PointerDevices::padButton(int id, int button, bool down, uint64_t now, bool
         case PadAction::Help:
             if (down) showHelp(true);
             break;
+        case PadAction::Options:
+            if (down && showOptions_) showOptions_();
+            break;
         case PadAction::Host:
             if (down && hostKey_) hostKey_(a.host);
             break;
@@ -146,6 +149,21 @@ bool PointerDevices::padButton(int id, int button, bool down, uint64_t now, bool
             break;
     }
     return queue_.runEnds(oneButtonChange, took);
+}
+
+void PointerDevices::setPadLayout(const PadLayout& layout) {
+    if (layout == layout_) return;
+    layout_ = layout;
+    for (Pad& pad : pads_) {
+        const int source = PointerQueue::kPadSource + pad.id;
+        pad.heldSince.fill(0);
+        for (auto d = directions_.begin(); d != directions_.end();)
+            d = d->first.first == source ? directions_.erase(d) : std::next(d);
+        if (pad.mask != 0) {
+            pad.mask = 0;
+            queue_.enqueue(Item::buttonsOf(source, 0));
+        }
+    }
 }
 
 void PointerDevices::padAxis(int id, Axis axis, int value) {

@@ -38,6 +38,12 @@ class PointerDevices {
     }
     // What a pad's button that is one of the host's own keys does (PadAction::Host).
     void setHostKey(std::function<void(HostKey)> key) { hostKey_ = std::move(key); }
+    // What a pad's options button does (nothing by default: the page has no options screen).
+    void setOptions(std::function<void()> show) { showOptions_ = std::move(show); }
+    // Which button does what. A new layout lets go of what the pads hold, so that no button's
+    // release is taken for another role's.
+    const PadLayout& padLayout() const { return layout_; }
+    void setPadLayout(const PadLayout& layout);
     // Told when the keyboard pointer goes on or off (the window's title says so).
     void setKeyboardPointerHeard(std::function<void(bool)> heard) {
         keyboardPointerHeard_ = std::move(heard);
@@ -95,6 +101,8 @@ class PointerDevices {
     std::function<void(bool)> showHelp_;
     std::function<void(bool)> keyboardPointerHeard_;
     std::function<void(HostKey)> hostKey_;
+    std::function<void()> showOptions_;
+    PadLayout layout_;
 
     std::vector<Pad> pads_;
     // Held directions by source and key: the keyboard pointer's keys, a pad's d-pad buttons.

@@ -58,14 +58,14 @@ const char* const kUsage =
     "  --version          print the version\n"
     "  --help             print this help\n"
     "In the window F1 shows the controls (mouse, keys, the keyboard pointer, gamepads,\n"
-    "touch), F2 turns the keyboard pointer on and off, F9 mutes, F10 and F11 change the\n"
-    "volume and F12 saves the picture; at a start that offers the last game in the margin,\n"
-    "R takes it up as --resume would.\n"
+    "touch), F2 turns the keyboard pointer on and off, F3 shows the options screen, F9\n"
+    "mutes, F10 and F11 change the volume and F12 saves the picture; at a start that offers\n"
+    "the last game in the margin, R takes it up as --resume would.\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/gambolix/settings.conf (~/.config/gambolix/settings.conf),\n"
     "lines of key = value, # starting a comment. An option above wins over its line. The\n"
     "window writes back its size and place, full screen, the volume and muting when they\n"
-    "change, keeping the file's comments. The keys:\n"
+    "change, and what the options screen changes, keeping the file's comments. The keys:\n"
     "  scale = auto | 1..16        the window's scale while no size is remembered\n"
     "  aspect = 4:3 | square\n"
     "  fullscreen = yes | no\n"
@@ -77,7 +77,17 @@ const char* const kUsage =
     "                              bare 320x200 screen shot-scale times\n"
     "  shot-scale = 1..16          kept-journals = 1..1000 (default 20)\n"
     "  mod = none | DIR            a mod played over the data set (as --mod): an absolute\n"
-    "                              path, or ~/ and a path in the home folder\n";
+    "                              path, or ~/ and a path in the home folder\n"
+    "  key-help, key-options, key-keyboard-pointer, key-fullscreen, key-screenshot,\n"
+    "  key-mute, key-volume-down, key-volume-up, key-undo, key-redo = none | KEY\n"
+    "                              the window's keys: F4, Ctrl+M, Alt+Enter, Keypad5, m ...\n"
+    "  pad-left-button, pad-right-button, pad-drop, pad-castle-yes, pad-castle-no,\n"
+    "  pad-new-game, pad-leave, pad-help, pad-options, pad-last-game, pad-up, pad-down,\n"
+    "  pad-left, pad-right = none | BUTTON\n"
+    "                              the pad's: a, b, x, y, back, guide, start, leftstick,\n"
+    "                              rightstick, lb, rb, dpup, dpdown, dpleft, dpright\n"
+    "SDL's mapping lines for a pad it does not know: gamecontrollerdb.txt beside the\n"
+    "settings (and SDL_GAMECONTROLLERCONFIG).\n";
 
 namespace {
 

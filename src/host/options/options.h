@@ -4,6 +4,9 @@
 #include <set>
 #include <string>
 
+#include "host/input/pad_buttons.h"
+#include "host/shared/key_bindings.h"
+
 namespace gx {
 
 // How the window shows the picture and plays the sound. The settings file gives each its value
@@ -23,6 +26,13 @@ struct WindowSettings {
     // F12 writes the bare 320x200 screen, shotScale times; otherwise the picture the player saw.
     bool shotOfScreen = false;
     int shotScale = 1;
+    // The window's own keys and the pad's buttons, as the player set them.
+    KeyBindings keys;
+    PadLayout pad;
+    // What the options screen shows besides: the games kept, and the settings the command line
+    // gave for this session.
+    int keptJournals = 20;
+    std::set<std::string> fromCommandLine;
     std::string latencyLog;  // when set, a line per input: the time until a frame showed it
 };
 

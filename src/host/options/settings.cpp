@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/input/pad_buttons.h"
 #include "host/shared/folders.h"
+#include "host/shared/key_bindings.h"
 #include "machine/number_text.h"
 #include "machine/replacing_file.h"
 #include "machine/shown_text.h"
@@ -117,7 +120,33 @@ const std::vector<KeyRule>& rules() {
          },
          [](const std::string& v, Options& o) { o.modDir = modFolder(v); }},
     };
-    return table;
+    static const std::vector<KeyRule> all = [] {
+        std::vector<KeyRule> t = table;
+        // The window's keys and the pad's buttons, one each.
+        for (const KeyAction& a : keyActions())
+            t.push_back({a.setting,
+                         "none or a key's name, such as F4, Ctrl+M, Alt+Enter or Keypad5 "
+                         "(gambolix --help lists them)",
+                         [key = a.key](const std::string& v) {
+                             return KeyBindings::fromName(key, v).has_value();
+                         },
+                         [key = a.key](const std::string& v, Options& o) {
+                             o.window.keys.set(key, *KeyBindings::fromName(key, v));
+                         }});
+        for (const PadRoleInfo& r : padRoles())
+            t.push_back({r.setting,
+                         "none or a pad's button as SDL names it: a, b, x, y, back, guide, start, "
+                         "leftstick, rightstick, leftshoulder (lb), rightshoulder (rb), dpup, "
+                         "dpdown, dpleft or dpright",
+                         [](const std::string& v) {
+                             return v == "none" || padButtonForName(v).has_value();
+                         },
+                         [role = r.role](const std::string& v, Options& o) {
+                             o.window.pad.assign(role, padButtonForName(v));
+                         }});
+        return t;
+    }();
+    return all;
 }
 
 const KeyRule* ruleFor(const std::string& key) {
@@ -134,6 +163,55 @@ bool blank(char c) {
 // printable ASCII as \xNN.
 std::string shown(const std::string& text) {
     return shownText(text, 40);
+}
+
+// The key a line of the window's keys names, or the button a line of the pad's, that is another
+// action's too: each line that gives one a key or a button another still has (by default, or by
+// a line before it) is a problem. `at` holds the line of each key set.
+void findClashes(std::vector<SettingsProblem>& problems, const std::map<std::string, int>& at,
+                 const std::function<std::optional<std::string>(const std::string&)>& valueOf) {
+    KeyBindings keys;
+    for (const KeyAction& a : keyActions())
+        if (const auto v = valueOf(a.setting)) keys.set(a.key, *KeyBindings::fromName(a.key, *v));
+    // Whether `first`'s line comes after `second`'s.
+    auto later = [&at](const char* first, const char* second) {
+        const auto f = at.find(first), s = at.find(second);
+        return f != at.end() && s != at.end() && f->second > s->second;
+    };
+    auto where = [&at](const char* setting) {
+        const auto it = at.find(setting);
+        return it == at.end() ? std::string(" by default")
+                              : " on line " + std::to_string(it->second);
+    };
+    for (const KeyAction& a : keyActions()) {
+        const auto v = valueOf(a.setting);
+        if (!v) continue;
+        const HostKey other = keys.clash(a.key, keys.binding(a.key));
+        if (other == HostKey::None) continue;
+        const KeyAction* o = keyActionFor(other);
+        if (later(o->setting, a.setting)) continue;  // the later line of the two is the problem
+        problems.push_back({at.at(a.setting), std::string(a.setting) + " = " + shown(*v) +
+                                                  ": that is " + o->setting + "'s key too" +
+                                                  where(o->setting)});
+    }
+    // Each role's button, by its line or by default.
+    std::map<PadRole, std::optional<PadButton>> buttons;
+    for (const PadRoleInfo& r : padRoles()) {
+        const auto v = valueOf(r.setting);
+        buttons[r.role] = v ? padButtonForName(*v) : std::optional(r.byDefault);
+    }
+    for (const PadRoleInfo& r : padRoles()) {
+        const auto v = valueOf(r.setting);
+        if (!v || !buttons[r.role]) continue;
+        for (const PadRoleInfo& o : padRoles())
+            if (o.role != r.role && buttons[o.role] == buttons[r.role] &&
+                !later(o.setting, r.setting)) {
+                problems.push_back({at.at(r.setting), std::string(r.setting) + " = " + shown(*v) +
+                                                          ": that is " + o.setting +
+                                                          "'s button too" + where(o.setting)});
+                break;
+            }
+    }
 }
 
 }  // namespace
@@ -209,6 +287,17 @@ Settings Settings::parse(const std::string& text) {
         }
         s.lines_.push_back(line);
     }
+    // The keys and buttons two actions would share: those lines count for nothing either.
+    std::map<std::string, int> at;
+    for (size_t i = 0; i < s.lines_.size(); ++i)
+        if (!s.lines_[i].key.empty()) at[s.lines_[i].key] = static_cast<int>(i) + 1;
+    const size_t before = s.problems_.size();
+    findClashes(s.problems_, at, [&s](const std::string& key) { return s.value(key); });
+    for (size_t i = before; i < s.problems_.size(); ++i)
+        s.lines_[static_cast<size_t>(s.problems_[i].line) - 1].key.clear();
+    std::stable_sort(
+        s.problems_.begin(), s.problems_.end(),
+        [](const SettingsProblem& a, const SettingsProblem& b) { return a.line < b.line; });
     return s;
 }
 
@@ -258,24 +347,40 @@ std::string Settings::text() const {
 }
 
 std::string newSettingsText() {
-    return "# Gambolix's settings, read at every start. An option on the command line wins over\n"
-           "# its line here. The window writes back what changes in it (its size and place,\n"
-           "# full screen, the volume and muting), keeping these comments and the order of the\n"
-           "# lines. gambolix --help lists the keys; the defaults are:\n"
-           "#\n"
-           "# scale = auto              the window's scale while no size is remembered\n"
-           "# aspect = 4:3              or square\n"
-           "# fullscreen = no\n"
-           "# window-size = 960x720     the window's size, as it was left\n"
-           "# window-place = centred    or X,Y on the desktop\n"
-           "# volume = 100              percent; F10 and F11 change it by 10\n"
-           "# muted = no                F9 toggles\n"
-           "# keyboard-pointer = off    at start; F2 toggles\n"
-           "# screenshot = picture      what F12 saves: the picture as seen, or the screen\n"
-           "# shot-scale = 1            how many times the screen, for screenshot = screen\n"
-           "# kept-journals = 20        the journals of the last sessions that are kept\n"
-           "# mod = none                or a folder of pictures played over the data set\n"
-           "\n";
+    std::string text =
+        "# Gambolix's settings, read at every start. An option on the command line wins over\n"
+        "# its line here. The window writes back what changes in it (its size and place,\n"
+        "# full screen, the volume and muting, and what the options screen changes), keeping\n"
+        "# these comments and the order of the lines. gambolix --help lists the keys; the\n"
+        "# defaults are:\n"
+        "#\n"
+        "# scale = auto              the window's scale while no size is remembered\n"
+        "# aspect = 4:3              or square\n"
+        "# fullscreen = no\n"
+        "# window-size = 960x720     the window's size, as it was left\n"
+        "# window-place = centred    or X,Y on the desktop\n"
+        "# volume = 100              percent; F10 and F11 change it by 10\n"
+        "# muted = no                F9 toggles\n"
+        "# keyboard-pointer = off    at start; F2 toggles\n"
+        "# screenshot = picture      what F12 saves: the picture as seen, or the screen\n"
+        "# shot-scale = 1            how many times the screen, for screenshot = screen\n"
+        "# kept-journals = 20        the journals of the last sessions that are kept\n"
+        "# mod = none                or a folder of pictures played over the data set\n"
+        "#\n"
+        "# The window's own keys, one each: a key's name (F4, Ctrl+M, Alt+Enter, Keypad5, m)\n"
+        "# or none.\n";
+    auto line = [&text](const std::string& key, const std::string& value) {
+        text += "# " + key + " = " + value + "\n";
+    };
+    for (const KeyAction& a : keyActions()) line(a.setting, a.defaultName);
+    text +=
+        "#\n"
+        "# The pad's buttons, one each, as SDL names them (a, b, x, y, back, guide, start,\n"
+        "# leftstick, rightstick, leftshoulder, rightshoulder, dpup, dpdown, dpleft,\n"
+        "# dpright), or none. SDL's mapping lines for a pad it does not know go into\n"
+        "# gamecontrollerdb.txt beside this file.\n";
+    for (const PadRoleInfo& r : padRoles()) line(r.setting, padButtonName(r.byDefault));
+    return text + "\n";
 }
 
 namespace {

@@ -187,7 +187,13 @@ JournalFile::~JournalFile() {
         wake_.notify_one();
         syncer_.join();
     }
+    if (pruneAtEnd_ && !failed_) prune();
     if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void JournalFile::setKeep(int keep) {
+    keep_ = std::max(keep, 0);
+    pruneAtEnd_ = begun_;
 }
 
 void JournalFile::startWith(const std::string& lines) {

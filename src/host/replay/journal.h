@@ -90,6 +90,11 @@ class JournalFile : public JournalSink {
     using Sync = std::function<int(int fd, bool folder)>;
     void setSync(Sync sync) { sync_ = std::move(sync); }
 
+    // The number kept, changed during the session (the options screen): a journal not begun yet
+    // keeps it when it begins; one that has, at its end, so that a number passed through on the
+    // way to another removes nothing.
+    void setKeep(int keep);
+
     bool begun() const { return begun_; }
     bool failed() const { return failed_; }
     const std::string& path() const { return path_; }
@@ -106,6 +111,7 @@ class JournalFile : public JournalSink {
     std::string held_;  // the lines before the board first changed
     bool begun_ = false;
     bool failed_ = false;
+    bool pruneAtEnd_ = false;
     std::function<void(const std::string&)> failureHeard_;
     Sync sync_;
 

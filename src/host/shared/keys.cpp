@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "host/shared/key_bindings.h"
 #include "host/shared/key_names.h"
-#include "host/shared/window_keys.h"
 #include "machine/keyboard.h"
 
 namespace gx {
@@ -67,13 +67,20 @@ bool printable(const std::string& text) {
 
 }  // namespace
 
+KeyTranslator::KeyTranslator(bool windowKeys)
+    : windowKeys_(windowKeys), bindings_(std::make_unique<KeyBindings>()) {}
+
+KeyTranslator::~KeyTranslator() = default;
+
+void KeyTranslator::setBindings(const KeyBindings& bindings) {
+    *bindings_ = bindings;
+}
+
 KeyTranslator::Press KeyTranslator::keyDown(int usage, char letter, int mods) {
     Press press;
     echo_.clear();
-    if (const WindowKey* row = hostKeyRow(usage, letter, mods, soundKeys_)) {
-        press.host = row->key;
-        return press;
-    }
+    press.host = bindings_->keyFor(usage, letter, mods, windowKeys_);
+    if (press.host != HostKey::None) return press;
     std::string text = ownText(usage);
     if (text.empty()) return press;
     if (printable(text)) echo_ = text;

@@ -3,16 +3,20 @@
 // shared by the window and the page.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gx {
 
+class KeyBindings;
+
 // Physical keys by their USB HID keyboard usage ids (SDL's scancodes are these same numbers).
 namespace hid {
 inline constexpr int kReturn = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44;
-inline constexpr int kF1 = 58, kF2 = 59, kF5 = 62, kF9 = 66, kF10 = 67, kF11 = 68, kF12 = 69;
+inline constexpr int kF1 = 58, kF2 = 59, kF3 = 60, kF5 = 62, kF9 = 66, kF10 = 67, kF11 = 68,
+                     kF12 = 69;
 inline constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77,
                      kPageDown = 78, kRight = 79, kLeft = 80, kDown = 81, kUp = 82;
 inline constexpr int kKeypadEnter = 88, kKeypad1 = 89, kKeypad9 = 97, kKeypad0 = 98;
@@ -40,6 +44,7 @@ enum class HostKey {
     VolumeDown,        // F10
     VolumeUp,          // F11
     TakeUpLastGame,    // r, while the last game is offered at a start (else the program's key)
+    Options,           // F3: the options screen shown or put away (the window's alone)
 };
 
 // Shift, Ctrl, Alt, the logo keys and the lock keys: pressing one alone is not a key press for
@@ -51,11 +56,12 @@ bool isModifierKey(int usage);
 // itself only for keys without a character (Enter, Esc, Backspace, Tab, the cursor block, F3 to
 // F11: a zero and the PC scan code) and for the keypad's digits, which are digits whatever the
 // state of NumLock. The host's own keys are the window's keys table's (Alt+Enter, F1, F2, F12,
-// undo and redo); with `soundKeys` (the window, which plays the sound itself) F9, F10 and F11
-// are too.
+// undo and redo), or the player's (key_bindings.h); for the window (`windowKeys`) the rows only
+// the window has are too (F3, and F9, F10 and F11, as it plays the sound itself).
 class KeyTranslator {
   public:
-    explicit KeyTranslator(bool soundKeys = false) : soundKeys_(soundKeys) {}
+    explicit KeyTranslator(bool windowKeys = false);
+    ~KeyTranslator();
 
     struct Press {
         HostKey host = HostKey::None;
@@ -71,8 +77,13 @@ class KeyTranslator {
     // echo through text input (NumLock on) is dropped, as its key press gave the digit already.
     std::vector<std::string> textInput(std::string_view utf8);
 
+    // The host's keys as the player set them (the table's until then).
+    const KeyBindings& bindings() const { return *bindings_; }
+    void setBindings(const KeyBindings& bindings);
+
   private:
-    bool soundKeys_;
+    bool windowKeys_;
+    std::unique_ptr<KeyBindings> bindings_;
     std::string echo_;
 };
 

@@ -1,28 +1,20 @@
 #include "host/shared/window_keys.h"
 
 namespace gx {
-namespace {
-
-bool matches(const WindowKey& row, int usage, char letter, int mods) {
+bool matchesRow(const WindowKey& row, int usage, char letter, int mods) {
     if (row.usage != 0 ? row.usage != usage : row.letter != 0 && row.letter != letter) return false;
     return (mods & row.held) == row.held && (mods & row.free) == 0;
 }
 
+namespace {
+
 const WindowKey* pageRow(int usage, char letter, int mods) {
     for (const WindowKey& row : kWindowKeys)
-        if (matches(row, usage, letter, mods)) return &row;
+        if (matchesRow(row, usage, letter, mods)) return &row;
     return nullptr;
 }
 
 }  // namespace
-
-const WindowKey* hostKeyRow(int usage, char letter, int mods, bool soundKeys) {
-    for (const WindowKey& row : kWindowKeys)
-        if (row.key != HostKey::None && (soundKeys || !row.sound) &&
-            matches(row, usage, letter, mods))
-            return &row;
-    return nullptr;
-}
 
 PageKeyUse pageKeyUse(int usage, char letter, int mods, bool helpOpen) {
     const WindowKey* row = pageRow(usage, letter, mods);

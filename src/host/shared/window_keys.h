@@ -20,8 +20,8 @@ enum class PageKey {
 // gives it, lower case), or for any key with the modifiers when the letter is 0 too. `held` and
 // `free`: the keymod bits that must be held and must not be (the others may be). `key`: what the
 // host does (None: the row is the page's alone). `anytime`: it works under the help, which stays,
-// while a code is asked for and under the fatal report. `sound`: only a host that plays the sound
-// itself (the window) has it; elsewhere the key is the program's.
+// while a code is asked for and under the fatal report. `windowOnly`: only the window has it (it
+// plays the sound itself, and has the options screen); in the page the key is the program's.
 struct WindowKey {
     int usage;
     char letter;
@@ -29,13 +29,13 @@ struct WindowKey {
     int free;
     HostKey key;
     bool anytime;
-    bool sound;
+    bool windowOnly;
     PageKey page;
 };
 
 // clang-format off
 inline constexpr WindowKey kWindowKeys[] = {
-    // usage            letter held                           free                            key                        anytime sound  page
+    // usage            letter held                           free                            key                        anytime window page
     {hid::kF1,          0,     0,                             0,                              HostKey::Help,             false,  false, PageKey::Own},
     {hid::kReturn,      0,     keymod::kAlt,                  0,                              HostKey::ToggleFullscreen, true,   false, PageKey::Own},
     {hid::kKeypadEnter, 0,     keymod::kAlt,                  0,                              HostKey::ToggleFullscreen, true,   false, PageKey::Own},
@@ -49,6 +49,7 @@ inline constexpr WindowKey kWindowKeys[] = {
     {0,                 'y',   keymod::kCtrl,                 keymod::kAlt | keymod::kShift,  HostKey::Redo,             false,  false, PageKey::Own},
     {0,                 0,     keymod::kCtrl,                 0,                              HostKey::None,             false,  false, PageKey::Browser},
     {hid::kF2,          0,     0,                             0,                              HostKey::KeyboardPointer,  false,  false, PageKey::Host},
+    {hid::kF3,          0,     0,                             0,                              HostKey::Options,          false,  true,  PageKey::Host},
     {hid::kF9,          0,     0,                             0,                              HostKey::Mute,             true,   true,  PageKey::Host},
     {hid::kF10,         0,     0,                             0,                              HostKey::VolumeDown,       true,   true,  PageKey::Host},
     {0,                 'r',   0,                             keymod::kCtrl | keymod::kAlt,   HostKey::TakeUpLastGame,   false,  false, PageKey::Host},
@@ -61,9 +62,9 @@ inline constexpr WindowKey kWindowKeys[] = {
 };
 // clang-format on
 
-// The host's own key a key is, for a host with or without its own sound: the first row with a
-// key of that host's that the key matches; nothing for the program's keys.
-const WindowKey* hostKeyRow(int usage, char letter, int mods, bool soundKeys);
+// Whether a key matches a row: its key (by usage, or by letter), and the modifiers the row wants
+// held and free.
+bool matchesRow(const WindowKey& row, int usage, char letter, int mods);
 
 // What the page does with a key pressed, by the table: while the help shows, the browser's keys
 // and those that scroll it stay the browser's, and so do a modifier alone and a held key's

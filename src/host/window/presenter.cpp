@@ -18,6 +18,7 @@ namespace {
 // serial, and the help page, which cover it all; a notice, by its serial.
 int overlayOf(const Overlays& o) {
     if (o.prompt) return -1 - o.promptSerial;
+    if (o.options) return -(1 << 29) - (o.optionsSerial & 0xFFFFFF);
     if (o.help) return 1;
     if (o.notice && !o.notice->empty()) return 2 + o.noticeSerial;
     return 0;
@@ -59,7 +60,7 @@ Presenter::~Presenter() {
 }
 
 bool Presenter::frameChanged(const Screen& screen, PointerState pointer, const Overlays& overlays) {
-    const bool covered = overlays.help || overlays.prompt;
+    const bool covered = overlays.help || overlays.prompt || overlays.options;
     return tracker_.changed(screen, pointer, overlayOf(overlays), covered) ||
            (!covered && overlays.indicators != pictureIndicators_);
 }
@@ -104,8 +105,13 @@ bool Presenter::present(const Screen& screen, PointerState pointer, const Overla
     } else {
         if (overlays.prompt) {
             drawCodePrompt(frame_, *overlays.prompt, colours());
+        } else if (overlays.options) {
+            drawPageLines(frame_, *overlays.options, colours());
+            if (overlays.optionsArrow)
+                drawArrow(frame_, {true, overlays.optionsArrow->x, overlays.optionsArrow->y});
         } else if (help) {
-            drawHelpOverlay(frame_, colours());  // over everything, the pointer too
+            drawHelpOverlay(frame_, overlays.helpKeys,
+                            colours());  // over everything, the pointer too
         } else {
             std::copy(picture_.begin(), picture_.end(), frame_.begin());
             if (pointer.shown) drawArrow(frame_, pointer);

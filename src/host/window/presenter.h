@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@
 
 namespace gx {
 
-// What is drawn over the picture: a code asked for or the help, which cover it all, or a notice
-// of a few lines; and the window's marks in the margin.
+// What is drawn over the picture: a code asked for, the options screen or the help, which cover
+// it all, or a notice of a few lines; and the window's marks in the margin.
 struct Overlays {
     bool help = false;
+    HelpKeys helpKeys = {};                            // the keys the help names
+    const std::vector<PageLine>* options = nullptr;    // the options screen's lines; none when null
+    int optionsSerial = 0;                             // a new number whenever they change
+    std::optional<PixelSpot> optionsArrow = {};        // the mouse's arrow over them
     const CodePrompt* prompt = nullptr;                // none when null
     int promptSerial = 0;                              // a new number whenever the prompt changes
     const std::vector<std::string>* notice = nullptr;  // none when null or empty
@@ -46,6 +51,11 @@ class Presenter {
     // Shows the frame; false when there was nothing to draw into just now (it is tried again at
     // the next frame).
     bool present(const Screen& screen, PointerState pointer, const Overlays& overlays);
+    // The picture stretched to 4:3, or square: drawn again in full.
+    void setAspect(bool aspect) {
+        aspect_ = aspect;
+        surfaceLost_ = true;
+    }
     // The window's size changed: its surface is fetched again and drawn in full.
     void sizeChanged() { surfaceLost_ = true; }
     // The window must be drawn again in full.
@@ -61,7 +71,7 @@ class Presenter {
     void presentWithRenderer();
 
     SdlWindow& window_;
-    const bool aspect_;
+    bool aspect_;
     SDL_Surface* surface_ = nullptr;
     bool surfaceLost_ = true;  // a resize frees the surface: it is fetched again, drawn in full
     Rect placed_;              // the picture's place in the surface

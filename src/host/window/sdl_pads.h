@@ -5,9 +5,19 @@
 
 #include <SDL.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace gx {
+
+// Adds SDL's game controller mapping lines from a file (gamecontrollerdb.txt in the configuration
+// folder), so that a pad SDL does not know plays as one it does: each line a mapping as SDL writes
+// them, blank lines and those starting with # skipped, those for another platform passed over.
+// A line SDL refuses is said on `err` with its number and SDL's reason; a missing file says
+// nothing. To be called before SDL's game controller interface starts, so that a pad plugged in
+// already is announced with its mapping. Returns how many lines were taken.
+int addPadMappings(const std::string& path, std::ostream& err);
 
 class SdlPads {
   public:

@@ -192,4 +192,25 @@ int SdlWindow::connectionFd() const {
     return x11ConnectionFd(window_);
 }
 
+Size SdlWindow::desktopSize() const {
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return {};
+    return {usable.w, usable.h};
+}
+
+void SdlWindow::setAspect(bool aspect) {
+    aspect_ = aspect;
+    const Size least = pictureUnits(aspect);
+    SDL_SetWindowMinimumSize(window_, least.w, least.h);
+}
+
+void SdlWindow::setScale(int scale) {
+    const Size desktop = desktopSize();
+    const int fits = largestFittingScale(desktop, aspect_);
+    const Size size = windowSizeForScale(
+        scale > 0 ? std::min(scale, fits) : chooseScale(desktop, aspect_), aspect_);
+    SDL_SetWindowSize(window_, size.w, size.h);
+}
+
 }  // namespace gx

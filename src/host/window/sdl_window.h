@@ -45,10 +45,19 @@ class SdlWindow {
     // The descriptor of the window's X connection, to wait on; -1 for a window that is not X11.
     int connectionFd() const;
 
+    // ---- what the options screen changes ----
+    // The usable size of the desktop the window is on (0x0 when the display does not say).
+    Size desktopSize() const;
+    // The picture stretched to 4:3 or square: the points' mapping and the window's least size.
+    void setAspect(bool aspect);
+    // The window made `scale` times the picture (0: the largest that fits comfortably), cut to
+    // what fits the desktop; in full screen, the size it returns to.
+    void setScale(int scale);
+
     static constexpr int kFallbackRefreshHz = 60;
 
   private:
-    const bool aspect_;
+    bool aspect_;
     SDL_Window* window_ = nullptr;
     Size size_, pixels_;
     Size windowed_;  // the size out of full screen

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include "host/input/input_router.h"
 #include "host/input/keyboard_pointer.h"
@@ -55,6 +56,8 @@ struct WindowHost::Impl final : PollHost, InputRouter::Owner, EventPump::Owner {
     void hostKey(HostKey key) override;
     void keyboardPointerChanged(bool on) override;
     std::string clipboardText() override;
+    OptionValues optionValues() override;
+    void optionChanged(const OptionChange& change, const OptionValues& now) override;
 
     // ---- EventPump::Owner ----
     void displayChanged() override { policy.setFramePeriod(sdl.refreshPeriodNs()); }
@@ -106,6 +109,19 @@ struct WindowHost::Impl final : PollHost, InputRouter::Owner, EventPump::Owner {
     uint64_t lastGameUntilNs = 0;
     std::function<void()> takeUp;
 
+    // What the options screen shows and changes besides what the parts above hold: the scale
+    // asked for, the aspect, what F12 saves, the games kept and the settings the command line
+    // gave; and its lines as last drawn, by their number.
+    int scale = 0;
+    bool aspect = true;
+    bool shotOfScreen = false;
+    int keptJournals = 20;
+    std::set<std::string> fromCommandLine;
+    std::function<void(int)> keptGamesHeard;
+    std::vector<PageLine> optionLines;
+    std::optional<PixelSpot> optionArrow;
+    int optionsSerial = 0;
+
     SettingsFile* settingsFile = nullptr;
     // The window as the settings last knew it.
     Size windowSize;
@@ -133,12 +149,23 @@ WindowHost::Impl::Impl(const WindowSettings& s, Screen& sc, Keyboard& kb, MouseD
     SDL_StartTextInput();
     latency.frameRate(policy.framePeriodNs());
     // Gamepads, those plugged in already and those to come, each announced by an event. Without
-    // the interface the game plays on without them.
+    // the interface the game plays on without them. The player's mapping lines go first, so that
+    // a pad plugged in already that only they map is announced too (SDL reads
+    // SDL_GAMECONTROLLERCONFIG itself, and it wins over them).
+    if (const std::string folder = userFolder(UserFolder::Config); !folder.empty())
+        addPadMappings(folder + "/gamecontrollerdb.txt", std::cerr);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
 #ifdef GX_TEST_HOOKS
         virtualDevices = VirtualDevices::fromEnvironment();
 #endif
     }
+    router.setKeyBindings(settings.keys);
+    router.setPadLayout(settings.pad);
+    scale = settings.scale;
+    aspect = settings.aspect;
+    shotOfScreen = settings.shotOfScreen;
+    keptJournals = settings.keptJournals;
+    fromCommandLine = settings.fromCommandLine;
     // The help shows by itself once, at the first start.
     router.showHelp(helpDueOnce(helpSeenFile()));
     if (settings.keyboardPointer) router.setKeyboardPointer(true);
@@ -217,9 +244,8 @@ void WindowHost::Impl::hostKey(HostKey key) {
             // What the player saw, the picture at its size in the window's pixels; or the bare
             // screen when the settings ask for it.
             const std::string name = saveScreenshot(
-                settings.shotOfScreen
-                    ? scaleImage(renderScreen(screen), settings.shotScale)
-                    : shownPicture(screen, fitPicture(sdl.pixelSize(), settings.aspect).size()),
+                shotOfScreen ? scaleImage(renderScreen(screen), settings.shotScale)
+                             : shownPicture(screen, fitPicture(sdl.pixelSize(), aspect).size()),
                 &error);
             if (name.empty()) {
                 std::cerr << "gambolix: no screenshot: " << error << '\n';
@@ -266,6 +292,46 @@ std::string WindowHost::Impl::clipboardText() {
         SDL_free(pasted);
     }
     return text;
+}
+
+OptionValues WindowHost::Impl::optionValues() {
+    OptionValues v;
+    v.scale = scale;
+    v.largestScale = largestFittingScale(sdl.desktopSize(), aspect);
+    v.aspect = aspect;
+    v.fullscreen = sdl.fullscreen();
+    v.volume = audio->volume();
+    v.muted = audio->muted();
+    v.shotOfScreen = shotOfScreen;
+    v.keptJournals = keptJournals;
+    v.fromCommandLine = fromCommandLine;
+    v.saved = settingsFile && settingsFile->writable();
+    return v;
+}
+
+void WindowHost::Impl::optionChanged(const OptionChange& c, const OptionValues& now) {
+    if (c.setting == "scale") {
+        scale = now.scale;
+        sdl.setScale(scale);
+    } else if (c.setting == "aspect") {
+        aspect = now.aspect;
+        sdl.setAspect(aspect);
+        presenter.setAspect(aspect);
+    } else if (c.setting == "fullscreen") {
+        if (sdl.fullscreen() != now.fullscreen) hostKey(HostKey::ToggleFullscreen);
+    } else if (c.setting == "volume" || c.setting == "muted") {
+        audio->setVolume(now.volume);
+        audio->setMuted(now.muted);
+        soundChanged();
+    } else if (c.setting == "screenshot") {
+        shotOfScreen = now.shotOfScreen;
+    } else if (c.setting == "kept-journals") {
+        keptJournals = now.keptJournals;
+        if (keptGamesHeard) keptGamesHeard(keptJournals);
+    }
+    // What the player set here is theirs now, not the command line's.
+    fromCommandLine.erase(c.setting);
+    if (settingsFile) settingsFile->change(c.setting, c.value, gx::nowNs());
 }
 
 void WindowHost::Impl::soundChanged() {
@@ -319,7 +385,27 @@ Overlays WindowHost::Impl::overlays() {
         if (now >= lastGameUntilNs) router.offerLastGame(false);
     }
     if (router.lastGameOffered()) marks.lastGame = lastGame;
-    return {router.helpOpen(), prompt, promptSerial, &noticeText, noticeSerial, marks};
+    Overlays o;
+    o.help = router.helpOpen();
+    if (o.help) o.helpKeys = helpKeysOf(router.keyBindings(), router.padLayout());
+    if (router.optionsOpen()) {
+        // A new number whenever what the screen shows changes, so that it is drawn again.
+        std::vector<PageLine> lines = router.optionsScreen().lines(router.optionValues());
+        if (lines != optionLines || router.optionsScreen().arrow() != optionArrow) {
+            optionLines = std::move(lines);
+            optionArrow = router.optionsScreen().arrow();
+            ++optionsSerial;
+        }
+        o.options = &optionLines;
+        o.optionsSerial = optionsSerial;
+        o.optionsArrow = optionArrow;
+    }
+    o.prompt = prompt;
+    o.promptSerial = promptSerial;
+    o.notice = &noticeText;
+    o.noticeSerial = noticeSerial;
+    o.indicators = marks;
+    return o;
 }
 
 WindowHost::WindowHost(const WindowSettings& settings, Screen& screen, Keyboard& keyboard,
@@ -354,8 +440,10 @@ void WindowHost::Impl::showUntil(const std::function<bool()>& ended) {
 
 void WindowHost::waitForKeyOrClose() {
     Impl& h = *impl_;
-    // The report shows at once, whatever the help or the offer of the last game was showing.
+    // The report shows at once, whatever the help, the options screen or the offer of the last
+    // game was showing.
     h.router.showHelp(false);
+    h.router.showOptions(false);
     h.router.offerLastGame(false);
     // Only a key pressed from now on counts: drop the key events already waiting.
     h.events.dropWaitingKeys();
@@ -368,6 +456,7 @@ std::optional<std::string> WindowHost::askCode(
     // The page covers the help that shows at a first start, which comes back after it.
     const bool helpShown = h.router.helpOpen();
     h.router.showHelp(false);
+    h.router.showOptions(false);
     h.prompt = &prompt;
     ++h.promptSerial;
     std::optional<std::string> taken;
@@ -420,6 +509,10 @@ void WindowHost::setReplayMark(ReplayMark mark) {
 
 void WindowHost::rememberIn(SettingsFile* settings) {
     impl_->settingsFile = settings;
+}
+
+void WindowHost::setKeptGamesHeard(std::function<void(int)> heard) {
+    impl_->keptGamesHeard = std::move(heard);
 }
 
 void WindowHost::setClock(VirtualClock* clock) {

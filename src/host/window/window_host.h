@@ -1,10 +1,11 @@
 // The program in an SDL2 window: the screen shown scaled, the keyboard and mouse fed from the
 // window's events, the FM chip's sound played on the audio device. It also keeps the keys of its
-// own (Alt+Enter, F1, F2, F12, undo and redo, the last game taken up) and hands every poll to the
-// recorder. The window is composed of parts that each own their state: the window itself,
-// presenting, sound, the gamepads, the event pump (SDL's events as host events) and the input
-// router it feeds, and the sleep; the shared poll policy decides when it answers, shows and
-// sleeps. Nothing SDL shows here.
+// own (Alt+Enter, F1, F2, F3, F12, undo and redo, the last game taken up), with the options
+// screen that sets them and the window's settings, and hands every poll to the recorder. The
+// window is composed of parts that each own their state: the window itself, presenting, sound,
+// the gamepads, the event pump (SDL's events as host events) and the input router it feeds, and
+// the sleep; the shared poll policy decides when it answers, shows and sleeps. Nothing SDL shows
+// here.
 #pragma once
 
 #include <functional>
@@ -57,6 +58,8 @@ class WindowHost : public Pacer {
     // What the player changes in the window (its size and place, full screen, the volume and
     // muting) is written back to `settings` a moment after it changed, and at the end.
     void rememberIn(SettingsFile* settings);
+    // Told when the options screen changes the number of games kept.
+    void setKeptGamesHeard(std::function<void(int)> heard);
 
     // ---- undo, resume and watching ----
     // The clock the program reads, set to the time of day at the end of every poll, so that the

@@ -86,6 +86,42 @@ void VirtualDevices::run() {
     }
 }
 
+namespace {
+
+SDL_VirtualJoystickDesc stickDesc(const std::string& name) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 2;
+    desc.nbuttons = 12;
+    desc.vendor_id = 0x1209;
+    desc.product_id = 0x6778;
+    desc.name = name.c_str();
+    return desc;
+}
+
+std::string stickName(int n) {
+    return "Gambolix test stick " + std::to_string(n);
+}
+
+}  // namespace
+
+std::string VirtualDevices::stickGuid(int n) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return {};
+    const std::string name = stickName(n);
+    const SDL_VirtualJoystickDesc desc = stickDesc(name);
+    std::string guid;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index >= 0) {
+        char text[33] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), text, sizeof text);
+        guid = text;
+        SDL_JoystickDetachVirtual(index);
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    return guid;
+}
+
 void VirtualDevices::carryOut(const std::string& line) {
     std::istringstream in(line);
     std::string verb;
@@ -121,15 +157,17 @@ void VirtualDevices::carryOut(const std::string& line) {
     int n = 0;
     if (!(in >> n) || n < 1 || n > static_cast<int>(pads_->open.size())) return bad();
     SDL_Joystick*& pad = pads_->open[static_cast<size_t>(n - 1)];
-    if (verb == "attach") {
+    if (verb == "attach" || verb == "attach-stick") {
         if (pad) return bad();
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-        const std::string name = "Gambolix test pad " + std::to_string(n);
-        desc.name = name.c_str();
+        const bool stick = verb == "attach-stick";
+        const std::string name = stick ? stickName(n) : "Gambolix test pad " + std::to_string(n);
+        SDL_VirtualJoystickDesc desc = stickDesc(name);
+        if (!stick) {
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+            desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+            desc.vendor_id = desc.product_id = 0;
+        }
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index >= 0) pad = SDL_JoystickOpen(index);
         if (!pad) std::cerr << "gambolix: test pad: " << SDL_GetError() << '\n';
@@ -144,7 +182,15 @@ void VirtualDevices::carryOut(const std::string& line) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!stop_ && !seen() && std::chrono::steady_clock::now() < until) SDL_Delay(1);
     };
-    if (verb == "button") {
+    if (verb == "press") {
+        const int b = std::atoi(name.c_str());
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+            b >= SDL_JoystickNumButtons(pad))
+            return bad();
+        const Uint8 state = value ? 1 : 0;
+        SDL_JoystickSetVirtualButton(pad, b, state);
+        untilSeen([&] { return SDL_JoystickGetButton(pad, b) == state; });
+    } else if (verb == "button") {
         const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
         if (b == SDL_CONTROLLER_BUTTON_INVALID) return bad();
         const Uint8 state = value ? 1 : 0;

@@ -130,9 +130,10 @@ for a in $host_folders; do
     done
 done
 # The window's parts are its own: outside src/host/window/ only the window (window_host.h) and a
-# window's session (window_run.h) are included.
+# window's session (window_run.h) are included, and the virtual devices by the window's tests.
 if grep -rn --include='*.cpp' --include='*.h' -E '#include *"host/window/' src tests bench tools fuzz 2>/dev/null |
-        grep -v -e '^src/host/window/' -e '"host/window/window_host\.h"' -e '"host/window/window_run\.h"'; then
+        grep -v -e '^src/host/window/' -e '"host/window/window_host\.h"' -e '"host/window/window_run\.h"' \
+            -e '^tests/window/[^:]*:[0-9]*:#include "host/window/testing/'; then
     echo "check-sources: a window's private header included outside src/host/window/ (above)"
     fail=1
 fi

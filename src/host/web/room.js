@@ -264,7 +264,10 @@ export async function join(params, { wake, say }) {
       try {
         const consumer = await js.consumers.get(keys.stream, {
           deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: next });
-        iterator = await consumer.consume({ expires: 2000 });
+        // A pull lasts 30 s: a message stored while one pull ends and the next is asked for waits a
+        // round trip, which a short pull would make happen every few seconds. The heartbeat of a
+        // second tells a pull that has stopped from a quiet room.
+        iterator = await consumer.consume({ expires: 30000, idle_heartbeat: 1000 });
         for await (const m of iterator) {
           if (m.seq < next) continue;
           next = m.seq + 1;

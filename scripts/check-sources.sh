@@ -103,10 +103,14 @@ layer_rule() {
 layer_rule machine game host
 layer_rule game host
 layer_rule host game
-# The host's folders: the shared pieces, the input rules, the replays and the options know no host
+# The host's folders: the keys, what is drawn over the picture, the picture's fit and pacing, the
+# user's folders, the input rules, the replays and the options know no host
 # that uses them; the window, the page and the rooms know nothing of each other; and no two folders include each
 # other, so that the includes run one way.
-layer_rule host/shared host/window host/web host/headless host/net
+layer_rule host/keys host/window host/web host/headless host/net
+layer_rule host/overlay host/window host/web host/headless host/net
+layer_rule host/picture host/window host/web host/headless host/net
+layer_rule host/files host/window host/web host/headless host/net
 layer_rule host/input host/window host/web host/headless host/net
 layer_rule host/replay host/window host/web host/headless host/net
 layer_rule host/options host/window host/web host/headless host/net

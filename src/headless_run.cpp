@@ -7,11 +7,11 @@
 #include <iostream>
 #include <memory>
 
+#include "host/files/folders.h"
 #include "host/headless/script_host.h"
+#include "host/picture/screenshot.h"
 #include "host/replay/journal.h"
 #include "host/replay/replayer.h"
-#include "host/shared/folders.h"
-#include "host/shared/screenshot.h"
 #include "machine/pc.h"
 #include "machine/shown_text.h"
 #include "machine/wav_file.h"

@@ -27,9 +27,9 @@
 #include "host/net/room_opener.h"
 #include "host/net/room_server.h"
 #include "host/net/room_server_setup.h"
-#include "host/shared/shown_text.h"
 #include "machine/clock.h"
 #include "machine/number_text.h"
+#include "machine/shown_text.h"
 
 namespace gx {
 namespace {

@@ -16,9 +16,9 @@
 #include "game/game_files.h"
 #include "game/shell/fatal_report.h"
 #include "game/shell/game.h"
+#include "host/files/folders.h"
 #include "host/replay/journal.h"
 #include "host/replay/script.h"
-#include "host/shared/folders.h"
 #include "machine/errors.h"
 #include "machine/shown_text.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/input/input_router.h"
-#include "host/shared/window_keys.h"
+#include "host/keys/window_keys.h"
 #include "machine/errors.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/input/pointer_devices.h"
-#include "host/shared/keys.h"
+#include "host/keys/keys.h"
 #include "machine/mouse_driver.h"
 
 namespace gx {

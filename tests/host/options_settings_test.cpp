@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/input/pad_buttons.h"
+#include "host/keys/key_bindings.h"
 #include "host/options/settings.h"
 #include "host/replay/journal.h"
-#include "host/shared/key_bindings.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shared/help_overlay.h"
+#include "host/overlay/help_overlay.h"
 #include "machine/font.h"
 #include "machine/png_image.h"
 

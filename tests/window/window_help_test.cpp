@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "host/shared/help_overlay.h"
+#include "host/overlay/help_overlay.h"
 #include "support/help_reading.h"
 #include "window/x_session.h"
 

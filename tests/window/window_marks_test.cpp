@@ -1,7 +1,7 @@
 // The window's marks on the picture, read back from captures of the real window: the keyboard
 // pointer, muting and the volume, a saved screenshot's name, and a watched session playing,
 // paused and at its end; each where the shared drawing puts it, and gone when its moment is over.
-#include "host/shared/indicators.h"
+#include "host/overlay/indicators.h"
 #include "window/x_session.h"
 
 namespace gx::window_test {

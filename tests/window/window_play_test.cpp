@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/shared/indicators.h"
-#include "host/shared/screenshot.h"
+#include "host/overlay/indicators.h"
+#include "host/picture/screenshot.h"
 #include "window/x_session.h"
 
 namespace gx::window_test {

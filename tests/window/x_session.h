@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/shared/geometry.h"
-#include "host/shared/indicators.h"
+#include "host/overlay/indicators.h"
+#include "host/picture/geometry.h"
 #include "machine/png_image.h"
 #include "support/files.h"
 #include "support/run.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/input/pointer_devices.h"
-#include "host/shared/geometry.h"
-#include "host/shared/keys.h"
+#include "host/keys/keys.h"
+#include "host/picture/geometry.h"
 
 namespace gx {
 

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/keys/window_keys.h"
 #include "host/replay/script_recorder.h"
-#include "host/shared/window_keys.h"
 #include "machine/errors.h"
 
 namespace gx {

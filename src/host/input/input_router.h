@@ -1,7 +1,7 @@
 // The one way a host's input reaches the program, for the window and the page alike: the host
 // turns its own events into host events, and the router takes them through the pointer queue,
 // the pointer devices (gamepads, the keyboard pointer, a finger), the key translator, the help's
-// rules and the window's keys table (host/shared/window_keys.h), to the program's keyboard and
+// rules and the window's keys table (host/keys/window_keys.h), to the program's keyboard and
 // mouse driver and to the host's own keys. While the help shows, every press (a key, a button, a
 // pad's button, a finger) puts it away and gives the program nothing; only the keys that change
 // nothing of the game work under it. The window's options screen (options_screen.h) is a state
@@ -21,9 +21,9 @@
 #include "host/input/options_screen.h"
 #include "host/input/pointer_devices.h"
 #include "host/input/pointer_queue.h"
-#include "host/shared/code_prompt.h"
-#include "host/shared/keys.h"
-#include "host/shared/poll_policy.h"
+#include "host/keys/keys.h"
+#include "host/overlay/code_prompt.h"
+#include "host/picture/poll_policy.h"
 #include "machine/clock.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"

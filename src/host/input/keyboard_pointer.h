@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/input/steps.h"
-#include "host/shared/keys.h"
+#include "host/keys/keys.h"
 
 namespace gx {
 

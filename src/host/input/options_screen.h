@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/input/pad_buttons.h"
-#include "host/shared/geometry.h"
-#include "host/shared/help_overlay.h"
-#include "host/shared/key_bindings.h"
+#include "host/keys/key_bindings.h"
+#include "host/overlay/help_overlay.h"
+#include "host/picture/geometry.h"
 
 namespace gx {
 

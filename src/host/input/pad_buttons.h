@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/input/steps.h"
-#include "host/shared/keys.h"
+#include "host/keys/keys.h"
 
 namespace gx {
 

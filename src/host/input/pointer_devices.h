@@ -18,7 +18,7 @@
 #include "host/input/pointer_queue.h"
 #include "host/input/steps.h"
 #include "host/input/touch.h"
-#include "host/shared/poll_policy.h"
+#include "host/picture/poll_policy.h"
 
 namespace gx {
 

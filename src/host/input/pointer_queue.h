@@ -17,8 +17,8 @@
 #include <map>
 #include <string>
 
-#include "host/shared/geometry.h"
-#include "host/shared/poll_policy.h"
+#include "host/picture/geometry.h"
+#include "host/picture/poll_policy.h"
 #include "machine/mouse_driver.h"
 
 namespace gx {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/shared/geometry.h"
+#include "host/picture/geometry.h"
 
 namespace gx {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "host/shared/screenshot.h"
+#include "host/picture/screenshot.h"
 #include "machine/errors.h"
 
 namespace gx {

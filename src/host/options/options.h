@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/input/pad_buttons.h"
-#include "host/shared/key_bindings.h"
+#include "host/keys/key_bindings.h"
 
 namespace gx {
 

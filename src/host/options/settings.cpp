@@ -13,9 +13,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/files/folders.h"
 #include "host/input/pad_buttons.h"
-#include "host/shared/folders.h"
-#include "host/shared/key_bindings.h"
+#include "host/keys/key_bindings.h"
 #include "machine/number_text.h"
 #include "machine/replacing_file.h"
 #include "machine/shown_text.h"

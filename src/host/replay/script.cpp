@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/shared/key_names.h"
+#include "host/keys/key_names.h"
 #include "machine/number_text.h"
 
 namespace gx {

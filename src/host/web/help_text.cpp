@@ -1,4 +1,4 @@
-// gambolix-help-text: the window's help (host/shared/help_overlay.h) as HTML, which the page's
+// gambolix-help-text: the window's help (host/overlay/help_overlay.h) as HTML, which the page's
 // build puts into index.html, so that the page shows the window's own lines as text a screen
 // reader can read and a search engine can index, before any of the program has loaded. Run
 // with node at build time; writes the fragment to standard output.
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "host/shared/help_overlay.h"
+#include "host/overlay/help_overlay.h"
 
 namespace {
 

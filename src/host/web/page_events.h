@@ -1,6 +1,6 @@
 // The events the page queues for the web host: their kinds, each with what it holds, and what a
 // key is to the page (gx_web_key's answer, from the window's keys table). The key events'
-// modifier bits are keymod's (host/shared/keys.h). The page's script takes them from these lines
+// modifier bits are keymod's (host/keys/keys.h). The page's script takes them from these lines
 // when it is built
 // (page_constants.mjs writes them into a module of its own), so each is a plain
 // `inline constexpr int` line.

@@ -2,7 +2,7 @@
 // comes here. The page runs one thread, so waiting means handing the thread back to the browser:
 // the module is built with Asyncify, and gx_web_wait unwinds the program's stack, lets the page
 // run its events, timers and drawing, and winds it back when the wait ends. When to answer, show
-// and wait is the window's poll policy (host/shared/poll_policy.h), and the page's events, as host
+// and wait is the window's poll policy (host/picture/poll_policy.h), and the page's events, as host
 // events, go through the window's input router (host/input/input_router.h); this host adds its
 // waits, its present and the page's events.
 #include "host/web/web_host.h"
@@ -17,13 +17,13 @@
 
 #include "host/input/host_event.h"
 #include "host/input/input_router.h"
-#include "host/shared/frame_tracker.h"
-#include "host/shared/geometry.h"
-#include "host/shared/key_names.h"
-#include "host/shared/keys.h"
-#include "host/shared/pointer_arrow.h"
-#include "host/shared/poll_policy.h"
-#include "host/shared/window_keys.h"
+#include "host/keys/key_names.h"
+#include "host/keys/keys.h"
+#include "host/keys/window_keys.h"
+#include "host/overlay/pointer_arrow.h"
+#include "host/picture/frame_tracker.h"
+#include "host/picture/geometry.h"
+#include "host/picture/poll_policy.h"
 #include "host/web/page_events.h"
 #include "machine/errors.h"
 

@@ -13,8 +13,8 @@
 
 #include "host/input/host_event.h"
 #include "host/input/input_router.h"
-#include "host/shared/code_prompt.h"
-#include "host/shared/poll_policy.h"
+#include "host/overlay/code_prompt.h"
+#include "host/picture/poll_policy.h"
 #include "host/window/sdl_pads.h"
 #include "host/window/sdl_window.h"
 

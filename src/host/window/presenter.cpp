@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "host/shared/help_overlay.h"
-#include "host/shared/notice.h"
-#include "host/shared/pointer_arrow.h"
+#include "host/overlay/help_overlay.h"
+#include "host/overlay/notice.h"
+#include "host/overlay/pointer_arrow.h"
 
 namespace gx {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/shared/code_prompt.h"
-#include "host/shared/frame_tracker.h"
-#include "host/shared/geometry.h"
-#include "host/shared/help_overlay.h"
-#include "host/shared/indicators.h"
+#include "host/overlay/code_prompt.h"
+#include "host/overlay/help_overlay.h"
+#include "host/overlay/indicators.h"
+#include "host/picture/frame_tracker.h"
+#include "host/picture/geometry.h"
 #include "host/window/sdl_window.h"
 #include "machine/screen.h"
 

@@ -1,6 +1,6 @@
 #include "host/window/script_watcher.h"
 
-#include "host/shared/key_names.h"
+#include "host/keys/key_names.h"
 #include "machine/errors.h"
 #include "machine/keyboard.h"
 

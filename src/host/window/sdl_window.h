@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/options/options.h"
-#include "host/shared/geometry.h"
+#include "host/picture/geometry.h"
 
 namespace gx {
 

@@ -8,15 +8,15 @@
 #include <optional>
 #include <set>
 
+#include "host/files/folders.h"
 #include "host/input/input_router.h"
 #include "host/input/keyboard_pointer.h"
 #include "host/options/settings.h"
-#include "host/shared/folders.h"
-#include "host/shared/frame_tracker.h"
-#include "host/shared/help_overlay.h"
-#include "host/shared/notice.h"
-#include "host/shared/poll_policy.h"
-#include "host/shared/screenshot.h"
+#include "host/overlay/help_overlay.h"
+#include "host/overlay/notice.h"
+#include "host/picture/frame_tracker.h"
+#include "host/picture/poll_policy.h"
+#include "host/picture/screenshot.h"
 #include "host/window/audio_out.h"
 #include "host/window/event_pump.h"
 #include "host/window/event_sleep.h"

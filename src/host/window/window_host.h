@@ -14,8 +14,8 @@
 #include <string>
 
 #include "host/options/options.h"
-#include "host/shared/code_prompt.h"
-#include "host/shared/indicators.h"
+#include "host/overlay/code_prompt.h"
+#include "host/overlay/indicators.h"
 #include "machine/clock.h"
 #include "machine/fm_ports.h"
 #include "machine/keyboard.h"

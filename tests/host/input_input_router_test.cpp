@@ -467,7 +467,7 @@ TEST(InputRouter, TheOptionsScreenTakesThePressesAndThePageHasNone) {
          1},
         {"a click on a row changes it, the mouse's buttons stay up",
          Host::Window,
-         {key(hid::kF3), HostEvent::mouseButton(1, true, {30, 5 + 7 * 10 + 3})},
+         {key(hid::kF3), HostEvent::mouseButton(1, true, {30, 5 + 7 * 9 + 3})},
          {},
          {"options shown", "pointer on", "keyboard-pointer = on"},
          true},

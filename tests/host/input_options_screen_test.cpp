@@ -151,6 +151,25 @@ TEST(OptionsScreen, AKeyOrAButtonGivenToARowTakesItFromItsAction) {
     }
 }
 
+// Each page's rows stand on lines of their own, above the note and the keys at its foot, and
+// the whole page fits the picture: the pad's page has the most rows.
+TEST(OptionsScreen, EveryPagesRowsStandApartFromItsFoot) {
+    const Key tab{hid::kTab};
+    for (const auto& [page, presses] :
+         {std::pair{"Settings", std::vector<Press>{}}, std::pair{"Keys", std::vector<Press>{tab}},
+          std::pair{"Pad", std::vector<Press>{tab, tab}}}) {
+        SCOPED_TRACE(page);
+        const Played p = play(presses);
+        EXPECT_LE(p.lines.size(), static_cast<size_t>(kHelpMostLines));
+        for (const OptionsLine& line : p.lines) {
+            int labels = 0;
+            for (const PageLine::Part& part : line.parts) labels += part.column == 1;
+            EXPECT_LE(labels, 1) << rowText(line);
+        }
+        EXPECT_NE(rowText(p.lines.back()).find("Tab: another page"), std::string::npos);
+    }
+}
+
 TEST(OptionsScreen, EscTheOptionsKeyAndThePadsBackCloseIt) {
     for (const Press& press :
          std::vector<Press>{Key{hid::kEscape}, Key{hid::kF1 + 2}, PadButton::B, PadButton::Guide}) {

@@ -20,7 +20,8 @@ using Outcome = OptionsScreen::Outcome;
 
 // Where things stand on the page: the pages' names on the top line, the rows from the third, the
 // note and the keys at the foot; a row's label, its value and the mark of the command line's.
-constexpr int kFirstRow = 2, kNoteLine = 15, kFootLine = 16, kLines = 19;
+// Twenty lines, nine rows apart, so that the pad's fourteen rows stand above the note.
+constexpr int kFirstRow = 2, kNoteLine = 16, kFootLine = 17, kLines = 20;
 constexpr int kValueColumn = 21, kMarkColumn = 38, kLongestValue = 15;
 constexpr size_t kLongestLine = 38;  // from column 1 to the right margin
 struct Tab {

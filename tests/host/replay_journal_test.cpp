@@ -284,6 +284,47 @@ TEST(Journal, CopiesAtOnceKeepTheirOwnAndTheOldestGo) {
     EXPECT_EQ(test::listFiles(dir.path()).size(), 5u);
 }
 
+// A journal's last board is read back from its end, whatever follows it (a long spell of pointer
+// motion, a line cut by a crash) and wherever it falls against what is read at a time.
+TEST(Journal, TheLastBoardIsReadFromTheEnd) {
+    const std::string motion = "wait 1\nmove 300 100\n";
+    auto spell = [&](size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) s += motion;
+        return s;
+    };
+    // The last board line ending exactly where the last 64 KiB begin, and one across them.
+    const std::string head = "gap 0\nwait 2\ndown left\n# board 1 a\n";
+    const std::string last = "# board 2 b\n";
+    std::string across = spell(70000);
+    across += "# board 2 b\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int moves;
+        std::string position;
+    } cases[] = {
+        {"the last line", head + "wait 1\n" + last, 2, "b"},
+        {"the first line", "# board 3 c\ngap 0\nwait 1\n", 3, "c"},
+        {"a megabyte of motion after it", head + last + spell(1 << 20), 2, "b"},
+        {"ending where the last chunk begins", head + last + spell(65536), 2, "b"},
+        {"across the last chunk's start", head + last + std::string(65536 - 5, '#') + "\n", 2, "b"},
+        {"after 70,000 bytes", head + across + "wait 1\n", 2, "b"},
+        {"the last one cut by a crash", head + "wait 1\n# board 2 b", 1, "a"},
+        {"none", "gap 0\nwait 1\n", -1, ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("j.script", c.text);
+        KeptJournal j;
+        j.path = (dir.path() / "j.script").string();
+        readBoardLine(j);
+        EXPECT_EQ(j.moves, c.moves);
+        EXPECT_EQ(j.position, c.position);
+    }
+}
+
 TEST(Journal, ItsFilesAreNamedBySessionAndNoOtherFileTakesTheirPlace) {
     TempDir dir;
     const std::string folder = dir.path().string();

@@ -36,7 +36,7 @@ InputRouter::InputRouter(Host host, Keyboard& keyboard, MouseDriver& mouse, Owne
       keys_(host == Host::Window) {
     queue_.setKeyOut([this](std::string key) { giveKey(std::move(key)); });
     queue_.setInputHeard([this](const char* kind) {
-        if (kind[0] == 'b') offered_ = false;  // a press for the program
+        if (std::string_view(kind) == "button") offered_ = false;  // a press for the program
         heard(kind);
     });
     devices_.setHostKey([this](HostKey key) {

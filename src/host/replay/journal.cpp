@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -154,10 +155,33 @@ std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards
 }
 
 void readBoardLine(KeptJournal& j) {
-    try {
-        LineReader in(j.path, j.path, false);
-        for (std::string line; in.next(&line);) {
-            if (line.rfind("# board ", 0) != 0) continue;
+    // The last whole board line, looked for from the end: a journal that ends in a long spell
+    // of pointer motion is read back only as far as its last move.
+    const int fd = ::open(j.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    constexpr off_t kChunk = 64 * 1024;
+    const std::string mark = "\n# board ";
+    // The start of what was read before, to its first line end: the rest of the line the next
+    // chunk back ends in.
+    std::string carried;
+    for (off_t from = st.st_size; from > 0;) {
+        const off_t at = std::max<off_t>(0, from - kChunk);
+        std::string chunk(static_cast<size_t>(from - at), '\0');
+        if (::pread(fd, chunk.data(), chunk.size(), at) != static_cast<ssize_t>(chunk.size()))
+            break;
+        from = at;
+        // A line at the start of the file has no line end before it.
+        const std::string text = (from == 0 ? "\n" : "") + chunk + carried;
+        for (size_t found = text.rfind(mark); found != std::string::npos;
+             found = found == 0 ? std::string::npos : text.rfind(mark, found - 1)) {
+            const size_t end = text.find('\n', found + 1);
+            if (end == std::string::npos) continue;  // cut by a crash: the one before
+            const std::string line = text.substr(found + 1, end - found - 1);
             const size_t blank = line.find(' ', 8);
             int moves = 0;
             if (blank == std::string::npos ||
@@ -165,10 +189,37 @@ void readBoardLine(KeptJournal& j) {
                 continue;
             j.moves = moves;
             j.position = line.substr(blank + 1);
+            ::close(fd);
+            return;
+        }
+        // A chunk with no line end is the middle of a line far longer than a board's.
+        const size_t firstEnd = chunk.find('\n');
+        carried = firstEnd == std::string::npos ? "" : chunk.substr(0, firstEnd + 1);
+    }
+    ::close(fd);
+}
+
+bool beginsAsJournal(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxJournalBytes) return false;
+    bool sawGap = false;
+    std::vector<ScriptCommand> cmds;
+    try {
+        LineReader in(path, path, false);
+        for (std::string line; in.next(&line) && !in.cut();) {
+            cmds.clear();
+            std::string why;
+            if (!parseScriptLine(line, in.lineNo(), cmds, &why) || !recordedLine(cmds, &sawGap))
+                return false;
+            // Past the comments and the gap: a session's own lines follow.
+            if (sawGap && !cmds.empty() && cmds.back().kind != ScriptCommand::Kind::Gap)
+                return true;
         }
     } catch (const ScriptError&) {
-        // A line too long, or no regular file: the board is not known.
+        return false;
     }
+    return sawGap;
 }
 
 JournalFile::JournalFile(std::string folder, std::string name, int keep)

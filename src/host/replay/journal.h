@@ -57,9 +57,12 @@ struct KeptJournal {
 // The journals in `folder`, the last written first; with `withBoards`, each read for its last
 // board line too (a whole journal read: only the listing needs it).
 std::vector<KeptJournal> keptJournals(const std::string& folder, bool withBoards = false);
-// Reads a kept journal's last board line ("# board MOVES POSITION") into its moves and position;
-// they stay unknown when it has none or cannot be read.
+// Reads a kept journal's last board line ("# board MOVES POSITION") into its moves and position,
+// from the file's end back to it; they stay unknown when it has none or cannot be read.
 void readBoardLine(KeptJournal& j);
+// Whether the file at `path` begins as a journal does (its first lines what loadJournal takes)
+// and is no larger than any: what a start can tell of a journal without reading all of it.
+bool beginsAsJournal(const std::string& path);
 
 // The journal's file. Each chunk goes to the kernel at once, whole lines or nothing (a kill loses
 // nothing written); a thread syncs the file to the disk within a second of each write, and the

@@ -80,10 +80,9 @@ std::optional<ResumedGame> findResumed(const std::string& folder, const std::str
 std::optional<KeptJournal> lastGame(const std::string& folder) {
     if (folder.empty()) return std::nullopt;
     for (KeptJournal& j : keptJournals(folder)) {
-        if (j.inUse) continue;
-        InputHistory history;
-        std::string error;
-        if (!loadJournal(j.path, history, &error, false)) continue;
+        // Only its beginning and its last board are read here, so that a long game costs a start
+        // nothing; taking it up reads it whole, as --resume does.
+        if (j.inUse || !beginsAsJournal(j.path)) continue;
         readBoardLine(j);
         return std::move(j);
     }
